@@ -1,0 +1,63 @@
+#include "dialog/FilterWorkspace.h"
+
+#include "host/DocumentBuffer.h"
+
+// Zero-initialised at load: constant initialisation, no allocation.
+FilterWorkspace filterWorkspace;
+
+FilterWorkspace::~FilterWorkspace() = default;
+
+void FilterWorkspace::prepare() {
+    light = 8;
+    dark = 8;
+    method = 1;
+    previewMode = 0;
+    previewLeft = 0;
+    previewTop = 0;
+    previewLeftMax = 0;
+    previewTopMax = 0;
+    const uint32_t width = documentBuffer.width;
+    const uint32_t height = documentBuffer.height;
+    backupBuffer.init();
+    documentBuffer.copyTo(backupBuffer);
+    workBuffer.init();
+    workBuffer.width = width;
+    workBuffer.height = height;
+    workBuffer.allocate();
+    documentBuffer.copyTo(workBuffer);
+    previewBuffer.init();
+    previewBuffer.width = kPreviewSize;
+    previewBuffer.height = kPreviewSize;
+    previewBuffer.allocate();
+}
+
+void FilterWorkspace::releaseBuffers() {
+    previewBuffer.release();
+    previewBuffer.destroy();
+    workBuffer.release();
+    workBuffer.destroy();
+    backupBuffer.release();
+    backupBuffer.destroy();
+}
+
+void FilterWorkspace::runDialog() {
+    if (documentBuffer.pixelCount == 0) {
+        return;
+    }
+    try {
+        prepare();
+        if (showParametersDialog(*this) == 0) {
+            PixelBuffer& result = runPasses();
+            if (&result != &documentBuffer) {
+                result.copyTo(documentBuffer);
+            }
+        } else {
+            backupBuffer.copyTo(documentBuffer);
+        }
+    } catch (...) {
+        // A refused allocation leaves here; the blocks made so far go back.
+        releaseBuffers();
+        throw;
+    }
+    releaseBuffers();
+}

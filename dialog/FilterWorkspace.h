@@ -1,0 +1,48 @@
+// The state of one filter run between reading the document and writing it
+// back: the parameters, the preview position and the three buffers of the
+// dialog. One global instance, zero at load; it holds storage only inside
+// runDialog.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/PixelBuffer.h"
+
+struct FilterWorkspace {
+    PixelBuffer previewBuffer;  // 192 x 192, what the preview control shows
+    PixelBuffer workBuffer;     // second buffer of the passes, document size
+    PixelBuffer backupBuffer;   // the document as read
+    int32_t light;
+    int32_t dark;
+    int32_t method;
+    uint8_t previewMode;  // set only while a preview run computes
+    uint32_t previewLeft;
+    uint32_t previewTop;
+    uint32_t previewLeftMax;
+    uint32_t previewTopMax;
+
+    virtual ~FilterWorkspace();
+
+    // Shows the parameters dialog over documentBuffer and leaves in it the
+    // filtered image (OK) or the document as read (Cancel, or no dialog).
+    // Releases its three buffers on every path, a raised host error included.
+    void runDialog();
+    // Sets the defaults and makes the three buffers from documentBuffer.
+    void prepare();
+    // Runs the light and dark iterations from backupBuffer (full run, or
+    // around the preview window when previewMode is set); returns the buffer
+    // that holds the result: documentBuffer or workBuffer.
+    PixelBuffer& runPasses();
+    // Releases and destroys the three buffers.
+    void releaseBuffers();
+};
+
+constexpr uint32_t kPreviewSize = 192;
+
+extern FilterWorkspace filterWorkspace;
+
+// Shows dialog 102 modally over the host window for the workspace. Returns
+// 0 for OK, 1 for Cancel and -1 when the dialog cannot be created. The module
+// implements it with the Windows dialog manager; portable tests provide their
+// own.
+intptr_t showParametersDialog(FilterWorkspace& workspace);

@@ -1,0 +1,101 @@
+#include "host/PluginMain.h"
+
+#include "dialog/FilterWorkspace.h"
+#include "host/Coordinates.h"
+#include "host/DocumentBuffer.h"
+#include "host/DocumentTransfer.h"
+#include "host/HostMemory.h"
+#include "host/HostState.h"
+
+PixelBuffer documentBuffer;
+
+namespace {
+
+void doPrepare() {
+    currentFilterRecord->bufferSpace = 0;
+    currentFilterRecord->maxSpace = 0;
+}
+
+void doStart() {
+    documentBuffer.init();
+    const VPoint size = getDocumentSize();
+    if (size.v < 0 || size.h < 0) {
+        setHostResult(filterBadParameters);
+        return;
+    }
+    // Refused before anything is allocated: the byte count of the block
+    // must fit 32 bits.
+    if (uint64_t(size.v) * uint64_t(size.h) >= kMaxPixelCount) {
+        setHostResult(memFullErr);
+        return;
+    }
+    documentBuffer.width = static_cast<uint32_t>(size.h);
+    documentBuffer.height = static_cast<uint32_t>(size.v);
+    documentBuffer.allocate();
+    readDocument();
+    if (currentHostResult() == noErr) {
+        filterWorkspace.runDialog();
+    }
+    if (currentHostResult() == noErr) {
+        writeDocument();
+    }
+    documentBuffer.release();
+}
+
+void dispatch(int16 selector) {
+    switch (selector) {
+        case filterSelectorAbout:
+        case filterSelectorParameters:
+            break;
+        case filterSelectorPrepare:
+            doPrepare();
+            break;
+        case filterSelectorStart:
+            doStart();
+            break;
+        case filterSelectorContinue:
+            setOutRect(VRect{0, 0, 0, 0});
+            break;
+        case filterSelectorFinish:
+            documentBuffer.destroy();
+            break;
+        default:
+            setHostResult(filterBadParameters);
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intptr_t* data,
+                                     int16* result) {
+    hostResult = result;
+    hostData = data;
+    if (selector == filterSelectorAbout) {
+        const AboutRecord* about = static_cast<const AboutRecord*>(parameterBlock);
+        basicSuite = about != nullptr ? about->sSPBasic : nullptr;
+    } else {
+        currentFilterRecord = static_cast<FilterRecord*>(parameterBlock);
+        if (currentFilterRecord == nullptr) {
+            basicSuite = nullptr;
+            setHostResult(filterBadParameters);
+            return;
+        }
+        basicSuite = currentFilterRecord->sSPBasic;
+        if (currentFilterRecord->bigDocumentData != nullptr) {
+            currentFilterRecord->bigDocumentData->PluginUsing32BitCoordinates = 1;
+        }
+    }
+    // The one place where errors stop: nothing raised inside may reach the host.
+    try {
+        dispatch(selector);
+    } catch (HostError code) {
+        setHostResult(code);
+        filterWorkspace.releaseBuffers();
+        documentBuffer.release();
+    } catch (...) {
+        setHostResult(paramErr);
+        filterWorkspace.releaseBuffers();
+        documentBuffer.release();
+    }
+}

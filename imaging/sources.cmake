@@ -1,0 +1,3 @@
+set(KELVORIN_IMAGING_PORTABLE
+    imaging/PixelBuffer.cpp
+    imaging/LightDarkPasses.cpp)
