@@ -1,1 +1,326 @@
-int main() { return 0; }
+// Test host: loads a filter module the way a real host does and runs it on
+// a PNG image through the host simulator.
+//
+//   testhost [options] --module Kelvorin.8bf input.png [output.png]
+//
+// Exit code 0 when the result word is the expected one and the run left no
+// host block outstanding, no bad free and no byte written past a row of
+// outData; 1 otherwise; 2 for a usage or file error.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/hostsim/HostSimulator.h"
+#include "tools/testhost/PngIo.h"
+#ifdef TESTHOST_HAS_PROPERTY_LIST
+#include "tools/testhost/PropertyList.h"
+#endif
+#ifdef TESTHOST_HAS_DIALOG_DRIVER
+#include "tools/testhost/DialogDriver.h"
+#endif
+
+namespace {
+
+struct Settings {
+    std::string module;
+    std::string input;
+    std::string output;
+    std::string expectImage;
+    std::string generate;        // WxH: a generated document instead of a PNG
+    std::string dialogScript;
+    hostsim::HostOptions host;
+    int selector = -1;           // call only this selector
+    int expectResult = 0;
+    int cycles = 1;              // load, run and unload this many times
+    bool commonControls = true;
+    bool unregisterTrackbar = false;
+    bool quiet = false;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: testhost --module FILE [options] (input.png | --generate WxH) "
+                 "[output.png]\n"
+                 "  --tile WxH            output tile size (default 64x64)\n"
+                 "  --row-padding N       bytes past each row of outData (default 7)\n"
+                 "  --no-big              offer only the 16-bit coordinate fields\n"
+                 "  --no-suite            offer no basic suite\n"
+                 "  --no-advance          offer no advanceState\n"
+                 "  --filter-case N --planes N --layer-planes N\n"
+                 "  --filter-rect T,L,B,R the selection (default the whole image)\n"
+                 "  --refuse-alloc N      refuse the Nth AllocateBlock\n"
+                 "  --alloc-limit BYTES   refuse blocks past this many bytes in use\n"
+                 "  --cancel-at N         the Nth abort test reports a cancel\n"
+                 "  --fail-advance N:CODE the Nth advanceState returns CODE\n"
+                 "  --selector N          call only selector N\n"
+                 "  --expect-result N     the result word expected (default 0)\n"
+                 "  --expect-image FILE   the document must end equal to FILE\n"
+                 "  --cycles N            load, run and unload N times\n"
+                 "  --dialog SCRIPT       drive the module's dialog\n"
+                 "  --no-common-controls  do not register the common controls\n"
+                 "  --unregister-trackbar remove the trackbar class before Start\n"
+                 "  --quiet\n");
+}
+
+bool parsePair(const char* text, char separator, int& a, int& b) {
+    char* end = nullptr;
+    a = int(std::strtol(text, &end, 10));
+    if (*end != separator) {
+        return false;
+    }
+    b = int(std::strtol(end + 1, &end, 10));
+    return *end == '\0';
+}
+
+bool parseArguments(int argc, char** argv, Settings& s) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* value = nullptr;
+        int a = 0, b = 0;
+        if (arg == "--module" && (value = next())) {
+            s.module = value;
+        } else if (arg == "--tile" && (value = next()) && parsePair(value, 'x', a, b)) {
+            s.host.tileWidth = int16(a);
+            s.host.tileHeight = int16(b);
+        } else if (arg == "--row-padding" && (value = next())) {
+            s.host.rowPadding = std::atoi(value);
+        } else if (arg == "--no-big") {
+            s.host.bigDocument = false;
+        } else if (arg == "--no-suite") {
+            s.host.basicSuite = false;
+        } else if (arg == "--no-advance") {
+            s.host.advanceState = false;
+        } else if (arg == "--filter-case" && (value = next())) {
+            s.host.filterCase = int16(std::atoi(value));
+        } else if (arg == "--planes" && (value = next())) {
+            s.host.planes = int16(std::atoi(value));
+        } else if (arg == "--layer-planes" && (value = next())) {
+            s.host.outLayerPlanes = int16(std::atoi(value));
+        } else if (arg == "--filter-rect" && (value = next())) {
+            VRect& r = s.host.filterRect;
+            if (std::sscanf(value, "%d,%d,%d,%d", &r.top, &r.left, &r.bottom, &r.right) != 4) {
+                return false;
+            }
+            s.host.useFilterRect = true;
+        } else if (arg == "--refuse-alloc" && (value = next())) {
+            s.host.refuseAllocationAt = std::atoi(value);
+        } else if (arg == "--alloc-limit" && (value = next())) {
+            s.host.allocationLimit = std::strtoull(value, nullptr, 10);
+        } else if (arg == "--cancel-at" && (value = next())) {
+            s.host.cancelAtAbortTest = std::atoi(value);
+        } else if (arg == "--fail-advance" && (value = next()) && parsePair(value, ':', a, b)) {
+            s.host.failAdvanceAt = a;
+            s.host.failAdvanceCode = int16(b);
+        } else if (arg == "--selector" && (value = next())) {
+            s.selector = std::atoi(value);
+        } else if (arg == "--expect-result" && (value = next())) {
+            s.expectResult = std::atoi(value);
+        } else if (arg == "--expect-image" && (value = next())) {
+            s.expectImage = value;
+        } else if (arg == "--generate" && (value = next())) {
+            s.generate = value;
+        } else if (arg == "--cycles" && (value = next())) {
+            s.cycles = std::atoi(value);
+        } else if (arg == "--dialog" && (value = next())) {
+            s.dialogScript = value;
+        } else if (arg == "--no-common-controls") {
+            s.commonControls = false;
+        } else if (arg == "--unregister-trackbar") {
+            s.unregisterTrackbar = true;
+        } else if (arg == "--quiet") {
+            s.quiet = true;
+        } else if (!arg.empty() && arg[0] != '-') {
+            positional.push_back(arg);
+        } else {
+            std::fprintf(stderr, "testhost: bad option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    if (!s.generate.empty()) {
+        if (positional.size() > 1) return false;
+        if (positional.size() == 1) s.output = positional[0];
+    } else {
+        if (positional.empty() || positional.size() > 2) return false;
+        s.input = positional[0];
+        if (positional.size() == 2) s.output = positional[1];
+    }
+    return !s.module.empty();
+}
+
+// A smooth pattern with some texture, so that transfer faults show.
+bool generateDocument(const std::string& size, int planeCount, hostsim::Document& document) {
+    int width = 0, height = 0;
+    if (!parsePair(size.c_str(), 'x', width, height) || width < 0 || height < 0) {
+        return false;
+    }
+    document = hostsim::Document(width, height, planeCount < 3 ? 3 : planeCount);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            document.at(0, x, y) = uint8_t(x * 7 + y);
+            document.at(1, x, y) = uint8_t((x ^ y) * 3);
+            document.at(2, x, y) = uint8_t(y * 5 + (x >> 3));
+            for (size_t p = 3; p < document.planes.size(); ++p) {
+                document.at(int(p), x, y) = uint8_t(x + y * 11 + int(p));
+            }
+        }
+    }
+    return true;
+}
+
+LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The document window a real host would give as the dialog's owner: client
+// area 1000 x 700 at screen position 100, 50.
+HWND createOwnerWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = ownerProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KelvorinTestHost";
+    windowClass.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    RegisterClassA(&windowClass);
+    RECT frame = {100, 50, 1100, 750};
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    AdjustWindowRect(&frame, style, FALSE);
+    HWND window = CreateWindowA("KelvorinTestHost", "Kelvorin test host", style, frame.left,
+                                frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    return window;
+}
+
+bool checkProperties(const std::string& module, int16 filterCase, std::string& entryPoint) {
+    entryPoint = "PluginMain";
+#ifdef TESTHOST_HAS_PROPERTY_LIST
+    FilterProperties properties;
+    std::string error;
+    if (!readFilterProperties(module.c_str(), properties, error)) {
+        std::fprintf(stderr, "testhost: %s\n", error.c_str());
+        return false;
+    }
+    if (!filterOfferedFor(properties, filterCase, error)) {
+        std::fprintf(stderr, "testhost: filter not offered: %s\n", error.c_str());
+        return false;
+    }
+    entryPoint = properties.entryPoint;
+#else
+    (void)module;
+    (void)filterCase;
+#endif
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    if (!parseArguments(argc, argv, s)) {
+        usage();
+        return 2;
+    }
+    hostsim::Document document;
+    std::string error;
+    const int planeCount = std::max<int>(3, std::max(s.host.planes, s.host.outLayerPlanes));
+    if (!s.generate.empty() ? !generateDocument(s.generate, planeCount, document)
+                            : !readPng(s.input, planeCount, document, error)) {
+        std::fprintf(stderr, "testhost: %s\n", error.empty() ? "bad --generate" : error.c_str());
+        return 2;
+    }
+    if (s.commonControls) {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
+    if (s.unregisterTrackbar) {
+        UnregisterClassA(TRACKBAR_CLASSA, GetModuleHandleA("comctl32.dll"));
+    }
+    std::string entryPoint;
+    if (!checkProperties(s.module, s.host.filterCase, entryPoint)) {
+        return 2;
+    }
+    HWND owner = createOwnerWindow();
+    s.host.ownerWindow = owner;
+
+    bool ok = true;
+    for (int cycle = 0; cycle < s.cycles && ok; ++cycle) {
+        HMODULE module = LoadLibraryA(s.module.c_str());
+        if (module == nullptr) {
+            std::fprintf(stderr, "testhost: cannot load %s (%lu)\n", s.module.c_str(),
+                         GetLastError());
+            return 2;
+        }
+        auto entry = reinterpret_cast<PluginMainProc>(
+            reinterpret_cast<void*>(GetProcAddress(module, entryPoint.c_str())));
+        if (entry == nullptr) {
+            std::fprintf(stderr, "testhost: no entry point %s\n", entryPoint.c_str());
+            return 2;
+        }
+#ifdef TESTHOST_HAS_DIALOG_DRIVER
+        if (!s.dialogScript.empty() && !startDialogDriver(s.dialogScript, owner, error)) {
+            std::fprintf(stderr, "testhost: dialog driver: %s\n", error.c_str());
+            return 2;
+        }
+#endif
+        int16 result = 0;
+        {
+            hostsim::HostSimulator host(document, s.host);
+            result = s.selector >= 0 ? host.call(entry, int16(s.selector)) : host.runFilter(entry);
+            const bool clean =
+                host.outstandingBlocks() == 0 && host.badFrees == 0 && host.paddingFaults == 0;
+            if (!s.quiet) {
+                std::printf(
+                    "result=%d advance=%d progress=%zu aborts=%d allocations=%d refused=%d "
+                    "peak=%llu outstanding=%zu badfrees=%d padding=%d\n",
+                    result, host.advanceCalls, host.progressCalls.size(), host.abortTests,
+                    host.allocationCalls, host.refusedAllocations,
+                    static_cast<unsigned long long>(host.peakBytes), host.outstandingBlocks(),
+                    host.badFrees, host.paddingFaults);
+            }
+            if (!clean || result != s.expectResult) {
+                std::fprintf(stderr, "testhost: cycle %d: result %d (expected %d), %zu blocks "
+                             "outstanding, %d bad frees, %d padding faults\n",
+                             cycle, result, s.expectResult, host.outstandingBlocks(),
+                             host.badFrees, host.paddingFaults);
+                ok = false;
+            }
+        }
+#ifdef TESTHOST_HAS_DIALOG_DRIVER
+        if (!s.dialogScript.empty() && !finishDialogDriver(error)) {
+            std::fprintf(stderr, "testhost: dialog driver: %s\n", error.c_str());
+            ok = false;
+        }
+#endif
+        FreeLibrary(module);
+    }
+    DestroyWindow(owner);
+
+    if (!s.output.empty() && !writePng(s.output, document, error)) {
+        std::fprintf(stderr, "testhost: %s\n", error.c_str());
+        return 2;
+    }
+    if (!s.expectImage.empty()) {
+        hostsim::Document expected;
+        if (!readPng(s.expectImage, planeCount, expected, error)) {
+            std::fprintf(stderr, "testhost: %s\n", error.c_str());
+            return 2;
+        }
+        expected.planes.resize(3);
+        hostsim::Document got = document;
+        got.planes.resize(3);
+        if (!(got == expected)) {
+            std::fprintf(stderr, "testhost: the document differs from %s\n",
+                         s.expectImage.c_str());
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
