@@ -78,6 +78,14 @@ HostSimulator::~HostSimulator() {
     }
 }
 
+void HostSimulator::claimDocumentSize(int32 width, int32 height) {
+    record_->wholeSize = Point16{to16(height), to16(width)};
+    record_->filterRect = toRect16(VRect{0, 0, height, width});
+    big_.imageSize32 = VPoint{height, width};
+    big_.wholeSize32 = VPoint{height, width};
+    big_.filterRect32 = VRect{0, 0, height, width};
+}
+
 size_t HostSimulator::outstandingBlocks() const { return blocks_.size(); }
 
 VRect HostSimulator::currentOutRect() const {

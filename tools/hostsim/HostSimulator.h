@@ -77,6 +77,9 @@ public:
     int16 runFilter(PluginMainProc entry);
 
     FilterRecord& record() { return *record_; }
+    // Tells the module the document is this size (whole size and filter
+    // rectangle) without holding its pixels: for documents too large to keep.
+    void claimDocumentSize(int32 width, int32 height);
     BigDocumentStruct& bigDocument() { return big_; }
 
     std::vector<Request> requests;

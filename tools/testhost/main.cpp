@@ -33,6 +33,8 @@ struct Settings {
     std::string output;
     std::string expectImage;
     std::string generate;        // WxH: a generated document instead of a PNG
+    int claimWidth = -1;         // a document size told to the module, pixels not held
+    int claimHeight = -1;
     std::string dialogScript;
     hostsim::HostOptions host;
     int selector = -1;           // call only this selector
@@ -61,6 +63,7 @@ void usage() {
                  "  --selector N          call only selector N\n"
                  "  --expect-result N     the result word expected (default 0)\n"
                  "  --expect-image FILE   the document must end equal to FILE\n"
+                 "  --claim-size WxH      tell the module the document is WxH (pixels not held)\n"
                  "  --cycles N            load, run and unload N times\n"
                  "  --dialog SCRIPT       drive the module's dialog\n"
                  "  --no-common-controls  do not register the common controls\n"
@@ -127,6 +130,10 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.expectImage = value;
         } else if (arg == "--generate" && (value = next())) {
             s.generate = value;
+        } else if (arg == "--claim-size" && (value = next()) &&
+                   parsePair(value, 'x', a, b)) {
+            s.claimWidth = a;
+            s.claimHeight = b;
         } else if (arg == "--cycles" && (value = next())) {
             s.cycles = std::atoi(value);
         } else if (arg == "--dialog" && (value = next())) {
@@ -273,6 +280,9 @@ int main(int argc, char** argv) {
         int16 result = 0;
         {
             hostsim::HostSimulator host(document, s.host);
+            if (s.claimWidth >= 0) {
+                host.claimDocumentSize(s.claimWidth, s.claimHeight);
+            }
             result = s.selector >= 0 ? host.call(entry, int16(s.selector)) : host.runFilter(entry);
             const bool clean =
                 host.outstandingBlocks() == 0 && host.badFrees == 0 && host.paddingFaults == 0;

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "dialog/FilterWorkspace.h"
+#include "host/DocumentBuffer.h"
+#include "host/HostState.h"
+#include "tests/support/DialogStub.h"
+#include "tests/support/PluginRun.h"
+
+namespace {
+
+using hostsim::Document;
+using hostsim::HostOptions;
+using hostsim::HostSimulator;
+
+struct PluginMainTest : ::testing::Test {
+    void SetUp() override {
+        teststub::dialogBehaviour = nullptr;
+        teststub::dialogCalls = 0;
+    }
+    void TearDown() override { teststub::dialogBehaviour = nullptr; }
+};
+
+TEST_F(PluginMainTest, SelectorsThatDoNothingLeaveTheResultWord) {
+    Document doc = testrun::patternDocument(8, 8);
+    HostSimulator host(doc, HostOptions{});
+    FilterRecord& r = host.record();
+    EXPECT_EQ(host.call(PluginMain, filterSelectorParameters), 0);
+    EXPECT_EQ(currentFilterRecord, &r);
+    // About takes its suite from the AboutRecord and keeps the record.
+    int16 result = 7;
+    intptr_t data = 0;
+    SPBasicSuite suite{};
+    AboutRecord about{nullptr, &suite};
+    PluginMain(filterSelectorAbout, &about, &data, &result);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(basicSuite, &suite);
+    EXPECT_EQ(currentFilterRecord, &r);
+    EXPECT_EQ(host.call(PluginMain, filterSelectorFinish), 0);
+    EXPECT_EQ(host.allocationCalls + host.freeCalls, 0);
+}
+
+TEST_F(PluginMainTest, PrepareClearsTheSpaceFields) {
+    Document doc = testrun::patternDocument(8, 8);
+    HostSimulator host(doc, HostOptions{});
+    EXPECT_EQ(host.call(PluginMain, filterSelectorPrepare), 0);
+    EXPECT_EQ(host.record().maxSpace, 0);
+    EXPECT_EQ(host.record().bufferSpace, 0);
+}
+
+TEST_F(PluginMainTest, UnknownSelectorsAreBadParameters) {
+    for (int16 selector : {int16(6), int16(-1), int16(32767), int16(-32768)}) {
+        for (bool big : {false, true}) {
+            Document doc = testrun::patternDocument(4, 4);
+            HostOptions options;
+            options.bigDocument = big;
+            HostSimulator host(doc, options);
+            EXPECT_EQ(host.call(PluginMain, selector), filterBadParameters) << selector;
+            EXPECT_EQ(host.bigDocument().PluginUsing32BitCoordinates, big ? 1 : 0);
+        }
+    }
+    int16 result = 0;
+    PluginMain(filterSelectorStart, nullptr, nullptr, &result);
+    EXPECT_EQ(result, filterBadParameters);
+}
+
+TEST_F(PluginMainTest, ContinueEmptiesOnlyTheOutRectangleInUse) {
+    for (bool big : {false, true}) {
+        Document doc = testrun::patternDocument(4, 4);
+        HostOptions options;
+        options.bigDocument = big;
+        HostSimulator host(doc, options);
+        host.record().outRect = Rect16{1, 2, 3, 4};
+        host.bigDocument().outRect32 = VRect{5, 6, 7, 8};
+        EXPECT_EQ(host.call(PluginMain, filterSelectorContinue), 0);
+        const Rect16 r16 = host.record().outRect;
+        const VRect r32 = host.bigDocument().outRect32;
+        EXPECT_EQ(big, r16.top == 1 && r16.right == 4) << "16-bit field touched";
+        EXPECT_EQ(big, r32 == (VRect{0, 0, 0, 0})) << "32-bit field";
+        EXPECT_EQ(!big, r16.top == 0 && r16.left == 0 && r16.bottom == 0 && r16.right == 0);
+    }
+}
+
+TEST_F(PluginMainTest, CancelledDialogGivesTheDocumentBackUnchanged) {
+    for (bool big : {false, true}) {
+        const Document original = testrun::patternDocument(70, 45);
+        Document doc = original;
+        HostOptions options;
+        options.bigDocument = big;
+        options.tileWidth = 16;
+        options.tileHeight = 9;
+        HostSimulator host(doc, options);
+        EXPECT_EQ(host.runFilter(PluginMain), 0);
+        EXPECT_TRUE(doc == original);
+        EXPECT_EQ(teststub::dialogCalls, 1);
+        EXPECT_EQ(host.outstandingBlocks(), 0u);
+        EXPECT_EQ(host.paddingFaults, 0);
+        // The dialog run made its three buffers besides the document's.
+        EXPECT_EQ(host.allocationCalls, 4);
+        teststub::dialogCalls = 0;
+    }
+}
+
+TEST_F(PluginMainTest, ConfirmedDialogWritesBackWhatTheWorkspaceLeaves) {
+    Document doc = testrun::patternDocument(20, 10);
+    HostSimulator host(doc, HostOptions{});
+    teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
+        EXPECT_EQ(ws.light, 8);
+        EXPECT_EQ(ws.dark, 8);
+        EXPECT_EQ(ws.method, 1);
+        ws.light = 0;
+        ws.dark = 0;
+        // What a preview leaves in documentBuffer does not reach the document.
+        documentBuffer.pixels[0] = 0x00FFFFFF;
+        return 0;
+    };
+    const Document original = doc;
+    EXPECT_EQ(host.runFilter(PluginMain), 0);
+    EXPECT_TRUE(doc == original);
+}
+
+TEST_F(PluginMainTest, EmptyDocumentShowsNoDialogAndAllocatesNothing) {
+    for (auto size : {std::pair<int, int>{0, 0}, {0, 10}, {10, 0}}) {
+        Document doc(size.first, size.second, 3);
+        HostSimulator host(doc, HostOptions{});
+        EXPECT_EQ(host.runFilter(PluginMain), 0);
+        EXPECT_EQ(host.allocationCalls, 0);
+        EXPECT_EQ(teststub::dialogCalls, 0);
+    }
+}
+
+// Documents whose block would need 2^32 bytes or more are refused before
+// anything is allocated or requested.
+TEST_F(PluginMainTest, HugeDocumentsAreRefusedUntouched) {
+    Document doc(4, 4, 3);
+    HostOptions options;
+    HostSimulator host(doc, options);
+    host.bigDocument().wholeSize32 = VPoint{32768, 32768};
+    host.bigDocument().filterRect32 = VRect{0, 0, 32768, 32768};
+    EXPECT_EQ(host.call(PluginMain, filterSelectorStart), memFullErr);
+    EXPECT_EQ(host.allocationCalls, 0);
+    EXPECT_EQ(host.advanceCalls, 0);
+    host.bigDocument().wholeSize32 = VPoint{-5, 10};
+    EXPECT_EQ(host.call(PluginMain, filterSelectorStart), filterBadParameters);
+    EXPECT_EQ(host.allocationCalls, 0);
+}
+
+TEST_F(PluginMainTest, RefusedAllocationsReturnEveryBlock) {
+    // 1: documentBuffer, 2: backup, 3: work, 4: preview.
+    for (int n = 1; n <= 4; ++n) {
+        const Document original = testrun::patternDocument(30, 20);
+        Document doc = original;
+        HostOptions options;
+        options.refuseAllocationAt = n;
+        options.refuseCode = 1;
+        HostSimulator host(doc, options);
+        EXPECT_EQ(host.runFilter(PluginMain), memFullErr) << n;
+        EXPECT_EQ(host.outstandingBlocks(), 0u) << n;
+        EXPECT_EQ(host.badFrees, 0);
+        EXPECT_TRUE(doc == original);
+        // Without a document block nothing is read; after a failure nothing is written.
+        EXPECT_EQ(host.advanceCalls, n == 1 ? 0 : 3) << n;
+    }
+}
+
+TEST_F(PluginMainTest, NoBasicSuiteIsParamErr) {
+    Document doc = testrun::patternDocument(5, 5);
+    HostOptions options;
+    options.basicSuite = false;
+    HostSimulator host(doc, options);
+    EXPECT_EQ(host.call(PluginMain, filterSelectorStart), paramErr);
+    EXPECT_EQ(host.advanceCalls, 0);
+}
+
+TEST_F(PluginMainTest, ReadPassErrorsSkipDialogAndWritePass) {
+    struct Case {
+        const char* name;
+        HostOptions options;
+        int16 expected;
+    };
+    std::vector<Case> cases(3);
+    cases[0] = {"cancel", {}, userCanceledErr};
+    cases[0].options.cancelAtAbortTest = 1;
+    cases[1] = {"advance fails", {}, -4321};
+    cases[1].options.failAdvanceAt = 2;
+    cases[1].options.failAdvanceCode = -4321;
+    cases[2] = {"no advanceState", {}, filterBadParameters};
+    cases[2].options.advanceState = false;
+    for (const Case& c : cases) {
+        Document doc = testrun::patternDocument(100, 70);
+        HostSimulator host(doc, c.options);
+        EXPECT_EQ(host.call(PluginMain, filterSelectorStart), c.expected) << c.name;
+        EXPECT_EQ(teststub::dialogCalls, 0) << c.name;
+        EXPECT_EQ(host.outstandingBlocks(), 0u) << c.name;
+        EXPECT_EQ(host.allocationCalls, 1) << c.name;
+    }
+}
+
+}  // namespace
