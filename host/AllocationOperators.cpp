@@ -15,12 +15,24 @@ static void* allocateFromHost(std::size_t size) {
     return hostAllocate(static_cast<uint32>(size));
 }
 
-void* operator new(std::size_t size) { return allocateFromHost(size); }
-void* operator new[](std::size_t size) { return allocateFromHost(size); }
-void operator delete(void* block) noexcept { hostFree(block); }
-void operator delete[](void* block) noexcept { hostFree(block); }
-void operator delete(void* block, std::size_t) noexcept { hostFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { hostFree(block); }
+void* operator new(std::size_t size) {
+    return allocateFromHost(size);
+}
+void* operator new[](std::size_t size) {
+    return allocateFromHost(size);
+}
+void operator delete(void* block) noexcept {
+    hostFree(block);
+}
+void operator delete[](void* block) noexcept {
+    hostFree(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    hostFree(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    hostFree(block);
+}
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
@@ -32,5 +44,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
     return operator new(size, tag);
 }
-void operator delete(void* block, const std::nothrow_t&) noexcept { hostFree(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { hostFree(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    hostFree(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    hostFree(block);
+}

@@ -7,7 +7,9 @@ static BigDocumentStruct* bigDocument() {
     return big != nullptr && big->PluginUsing32BitCoordinates != 0 ? big : nullptr;
 }
 
-static VRect widen(const Rect16& r) { return VRect{r.top, r.left, r.bottom, r.right}; }
+static VRect widen(const Rect16& r) {
+    return VRect{r.top, r.left, r.bottom, r.right};
+}
 
 VPoint getDocumentSize() {
     if (BigDocumentStruct* big = bigDocument()) {

@@ -56,10 +56,10 @@ void copyTile(uint8_t* host, const VRect& rect, int32 outRowBytes, int16 plane) 
     }
     for (uint32_t i = 0; i < span.rows; ++i) {
         uint8_t* hostRow = host + span.hostOffset + int64_t(i) * outRowBytes;
-        uint8_t* pixelRow = reinterpret_cast<uint8_t*>(
-                                documentBuffer.pixels +
-                                size_t(span.top + i) * documentBuffer.width + span.left) +
-                            byteIndex;
+        uint8_t* pixelRow =
+            reinterpret_cast<uint8_t*>(documentBuffer.pixels +
+                                       size_t(span.top + i) * documentBuffer.width + span.left) +
+            byteIndex;
         for (uint32_t j = 0; j < span.columns; ++j) {
             if (toBuffer) {
                 pixelRow[size_t(j) * 4] = hostRow[j];
@@ -83,7 +83,9 @@ int32 clampToInt32(int64_t value) {
 
 // Number of tiles of size `tile` over `size`, truncating toward zero; at
 // least 0. Counted in 64 bits, so grids of any size are walked.
-int64_t tileCount(int64_t size, int64_t tile) { return std::max<int64_t>((size + tile - 1) / tile, 0); }
+int64_t tileCount(int64_t size, int64_t tile) {
+    return std::max<int64_t>((size + tile - 1) / tile, 0);
+}
 
 template <bool read>
 void transferPass() {
@@ -153,6 +155,10 @@ void copyTileToHost(void* outData, const VRect& rect, int32 outRowBytes, int16 p
     copyTile<false>(static_cast<uint8_t*>(outData), rect, outRowBytes, plane);
 }
 
-void readDocument() { transferPass<true>(); }
+void readDocument() {
+    transferPass<true>();
+}
 
-void writeDocument() { transferPass<false>(); }
+void writeDocument() {
+    transferPass<false>();
+}

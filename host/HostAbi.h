@@ -75,7 +75,9 @@ struct VRect {
 inline bool operator==(const VRect& a, const VRect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
-inline bool operator!=(const VRect& a, const VRect& b) { return !(a == b); }
+inline bool operator!=(const VRect& a, const VRect& b) {
+    return !(a == b);
+}
 
 struct BigDocumentStruct {
     int32 PluginUsing32BitCoordinates;

@@ -11,4 +11,6 @@ void setHostResult(int16 code) {
     }
 }
 
-int16 currentHostResult() { return hostResult != nullptr ? *hostResult : int16(noErr); }
+int16 currentHostResult() {
+    return hostResult != nullptr ? *hostResult : int16(noErr);
+}

@@ -35,7 +35,9 @@ void PixelBuffer::release() {
     }
 }
 
-void PixelBuffer::destroy() { release(); }
+void PixelBuffer::destroy() {
+    release();
+}
 
 void PixelBuffer::copyTo(PixelBuffer& dest) const {
     if (dest.width != width || dest.height != height || dest.pixels == nullptr) {

@@ -47,7 +47,8 @@ struct TransferTest : ::testing::Test {
     }
     static std::vector<VRect> rects(const HostSimulator& host) {
         std::vector<VRect> out;
-        for (const auto& r : host.requests) out.push_back(r.rect);
+        for (const auto& r : host.requests)
+            out.push_back(r.rect);
         return out;
     }
     uint8_t pixelByte(int32_t x, int32_t y, int b) {
@@ -194,10 +195,10 @@ TEST_F(TransferTest, BadTileSizesAreBadParameters) {
 // never touches memory outside documentBuffer or past a row of outData.
 TEST_F(TransferTest, CopyFollowsTheHostsRectangleInsideTheBuffer) {
     const VRect served[] = {
-        {3, 5, 20, 30},       // inside, different from the request
-        {-10, -10, 5, 5},     // partly above and left of the document
-        {35, 45, 90, 99},     // partly below and right
-        {100, 100, 120, 130}, // wholly outside
+        {3, 5, 20, 30},        // inside, different from the request
+        {-10, -10, 5, 5},      // partly above and left of the document
+        {35, 45, 90, 99},      // partly below and right
+        {100, 100, 120, 130},  // wholly outside
     };
     for (const VRect& s : served) {
         Document doc = testrun::patternDocument(50, 40);
@@ -234,12 +235,13 @@ TEST_F(TransferTest, ReadThenWriteIsByteForByteWithAnyTileAndStride) {
             HostSimulator& host = makeHost(doc, options);
             readDocument();
             // Make the write pass visible: the document is cleared in between.
-            for (auto& plane : doc.planes) plane.assign(plane.size(), 0);
+            for (auto& plane : doc.planes)
+                plane.assign(plane.size(), 0);
             writeDocument();
             EXPECT_EQ(result, 0);
             EXPECT_TRUE(doc == original) << tile.first << "x" << tile.second;
             EXPECT_EQ(host.paddingFaults, 0);
-            }
+        }
     }
 }
 

@@ -54,7 +54,8 @@ TEST_F(PixelBufferTest, AllocateGivesBackTheOldBlockAndZeroFills) {
     a.allocate();
     EXPECT_EQ(host.allocationCalls, 2);
     EXPECT_EQ(host.outstandingBlocks(), 1u);
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(a.pixels[i], 0u);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(a.pixels[i], 0u);
     a.release();
     EXPECT_EQ(a.pixels, nullptr);
     EXPECT_EQ(a.width, 3u);
@@ -102,7 +103,8 @@ TEST_F(PixelBufferTest, CopyToFromReleasedSource) {
     a.copyTo(b);
     ASSERT_NE(b.pixels, nullptr);
     EXPECT_EQ(b.pixelCount, 12u);
-    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(b.pixels[i], 0u);
+    for (uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(b.pixels[i], 0u);
     b.pixels[0] = 5;  // same size and holding: left as it is
     a.copyTo(b);
     EXPECT_EQ(b.pixels[0], 5u);
@@ -125,9 +127,13 @@ TEST_F(PixelBufferTest, CopyRectToEmptyWritesNothing) {
     make(a, 10, 10, 1);
     make(b, 10, 10, 50);
     const uint32_t first = b.pixels[0];
-    for (auto r : {std::array<uint32_t, 4>{0, 0, 0, 5}, {0, 0, 5, 0}, {10, 0, 5, 5},
-                   {0, 10, 5, 5}, {0xFFFFFFF0u, 0, 0x20, 5}}) {
-        if (r[0] > a.width) continue;  // outside what a caller may pass
+    for (auto r : {std::array<uint32_t, 4>{0, 0, 0, 5},
+                   {0, 0, 5, 0},
+                   {10, 0, 5, 5},
+                   {0, 10, 5, 5},
+                   {0xFFFFFFF0u, 0, 0x20, 5}}) {
+        if (r[0] > a.width)
+            continue;  // outside what a caller may pass
         a.copyRectTo(r[0], r[1], r[2], r[3], b);
         EXPECT_EQ(b.pixels[0], first);
     }

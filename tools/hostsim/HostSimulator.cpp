@@ -10,13 +10,21 @@ namespace {
 
 HostSimulator* active = nullptr;
 
-int16 HOST_CALL advanceStateTrampoline() { return active->advanceState(); }
-void HOST_CALL progressTrampoline(int32 done, int32 total) { active->progress(done, total); }
-Boolean HOST_CALL abortTrampoline() { return active->testAbort(); }
+int16 HOST_CALL advanceStateTrampoline() {
+    return active->advanceState();
+}
+void HOST_CALL progressTrampoline(int32 done, int32 total) {
+    active->progress(done, total);
+}
+Boolean HOST_CALL abortTrampoline() {
+    return active->testAbort();
+}
 int32 HOST_CALL allocateTrampoline(size_t size, void** block) {
     return active->allocateBlock(size, block);
 }
-int32 HOST_CALL freeTrampoline(void* block) { return active->freeBlock(block); }
+int32 HOST_CALL freeTrampoline(void* block) {
+    return active->freeBlock(block);
+}
 
 int16 to16(int32 value) {
     return static_cast<int16>(std::min<int32>(std::max<int32>(value, -32768), 32767));
@@ -26,7 +34,9 @@ Rect16 toRect16(const VRect& r) {
     return Rect16{to16(r.top), to16(r.left), to16(r.bottom), to16(r.right)};
 }
 
-bool isEmpty(const VRect& r) { return r.bottom <= r.top || r.right <= r.left; }
+bool isEmpty(const VRect& r) {
+    return r.bottom <= r.top || r.right <= r.left;
+}
 
 }  // namespace
 
@@ -45,9 +55,8 @@ HostSimulator::HostSimulator(Document& document, const HostOptions& options)
     r.abortProc = abortTrampoline;
     r.progressProc = progressTrampoline;
     r.planes = options.planes;
-    const VRect filter = options.useFilterRect
-                             ? options.filterRect
-                             : VRect{0, 0, document.height, document.width};
+    const VRect filter =
+        options.useFilterRect ? options.filterRect : VRect{0, 0, document.height, document.width};
     r.filterRect = toRect16(filter);
     r.wholeSize = Point16{to16(document.height), to16(document.width)};
     r.outTileHeight = options.tileHeight;
@@ -86,7 +95,9 @@ void HostSimulator::claimDocumentSize(int32 width, int32 height) {
     big_.filterRect32 = VRect{0, 0, height, width};
 }
 
-size_t HostSimulator::outstandingBlocks() const { return blocks_.size(); }
+size_t HostSimulator::outstandingBlocks() const {
+    return blocks_.size();
+}
 
 VRect HostSimulator::currentOutRect() const {
     if (record_->bigDocumentData != nullptr && big_.PluginUsing32BitCoordinates != 0) {

@@ -29,7 +29,7 @@ struct Document {
 };
 
 struct Request {
-    VRect rect;   // the rectangle served (after any change by the host)
+    VRect rect;  // the rectangle served (after any change by the host)
     int16 plane;
 };
 
@@ -41,29 +41,29 @@ struct ProgressCall {
 struct HostOptions {
     int16 tileWidth = 64;
     int16 tileHeight = 64;
-    int32_t rowPadding = 7;          // outRowBytes = rectangle width + rowPadding
-    bool bigDocument = true;         // offer bigDocumentData
-    bool basicSuite = true;          // offer sSPBasic
-    bool advanceState = true;        // offer advanceState
+    int32_t rowPadding = 7;    // outRowBytes = rectangle width + rowPadding
+    bool bigDocument = true;   // offer bigDocumentData
+    bool basicSuite = true;    // offer sSPBasic
+    bool advanceState = true;  // offer advanceState
     int16 filterCase = 1;
     int16 planes = 3;
     int16 outLayerPlanes = 3;
-    bool useFilterRect = false;      // otherwise the whole document
+    bool useFilterRect = false;  // otherwise the whole document
     VRect filterRect{0, 0, 0, 0};
-    int refuseAllocationAt = 0;      // refuse the Nth AllocateBlock (1-based); 0: never
-    int32 refuseCode = -1;           // what a refusal returns
-    uint64_t allocationLimit = 0;    // refuse requests that would pass this many bytes; 0: none
-    int cancelAtAbortTest = 0;       // abortProc returns true at its Nth call; 0: never
-    int failAdvanceAt = 0;           // the Nth advanceState returns failAdvanceCode
+    int refuseAllocationAt = 0;    // refuse the Nth AllocateBlock (1-based); 0: never
+    int32 refuseCode = -1;         // what a refusal returns
+    uint64_t allocationLimit = 0;  // refuse requests that would pass this many bytes; 0: none
+    int cancelAtAbortTest = 0;     // abortProc returns true at its Nth call; 0: never
+    int failAdvanceAt = 0;         // the Nth advanceState returns failAdvanceCode
     int16 failAdvanceCode = -1;
-    void* ownerWindow = nullptr;     // the window handle in platformData
+    void* ownerWindow = nullptr;  // the window handle in platformData
     // Lets a test change the rectangle the host serves: called with the
     // requested rectangle and the 1-based advanceState count.
     std::function<VRect(const VRect&, int)> alterOutRect;
 };
 
 class HostSimulator {
-public:
+  public:
     HostSimulator(Document& document, const HostOptions& options);
     ~HostSimulator();
     HostSimulator(const HostSimulator&) = delete;
@@ -89,8 +89,8 @@ public:
     int allocationCalls = 0;
     int refusedAllocations = 0;
     int freeCalls = 0;
-    int badFrees = 0;            // FreeBlock of a block this host did not hand out
-    int paddingFaults = 0;       // bytes written past a row's end in outData
+    int badFrees = 0;       // FreeBlock of a block this host did not hand out
+    int paddingFaults = 0;  // bytes written past a row's end in outData
     uint64_t peakBytes = 0;
 
     size_t outstandingBlocks() const;
@@ -103,7 +103,7 @@ public:
     int32 allocateBlock(size_t size, void** block);
     int32 freeBlock(void* block);
 
-private:
+  private:
     VRect currentOutRect() const;
     void storeOutRect(const VRect& rect);
     void takeBackOutData();

@@ -32,14 +32,14 @@ struct Settings {
     std::string input;
     std::string output;
     std::string expectImage;
-    std::string generate;        // WxH: a generated document instead of a PNG
-    int claimWidth = -1;         // a document size told to the module, pixels not held
+    std::string generate;  // WxH: a generated document instead of a PNG
+    int claimWidth = -1;   // a document size told to the module, pixels not held
     int claimHeight = -1;
     std::string dialogScript;
     hostsim::HostOptions host;
-    int selector = -1;           // call only this selector
+    int selector = -1;  // call only this selector
     int expectResult = 0;
-    int cycles = 1;              // load, run and unload this many times
+    int cycles = 1;  // load, run and unload this many times
     bool commonControls = true;
     bool unregisterTrackbar = false;
     bool quiet = false;
@@ -130,8 +130,7 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.expectImage = value;
         } else if (arg == "--generate" && (value = next())) {
             s.generate = value;
-        } else if (arg == "--claim-size" && (value = next()) &&
-                   parsePair(value, 'x', a, b)) {
+        } else if (arg == "--claim-size" && (value = next()) && parsePair(value, 'x', a, b)) {
             s.claimWidth = a;
             s.claimHeight = b;
         } else if (arg == "--cycles" && (value = next())) {
@@ -152,12 +151,16 @@ bool parseArguments(int argc, char** argv, Settings& s) {
         }
     }
     if (!s.generate.empty()) {
-        if (positional.size() > 1) return false;
-        if (positional.size() == 1) s.output = positional[0];
+        if (positional.size() > 1)
+            return false;
+        if (positional.size() == 1)
+            s.output = positional[0];
     } else {
-        if (positional.empty() || positional.size() > 2) return false;
+        if (positional.empty() || positional.size() > 2)
+            return false;
         s.input = positional[0];
-        if (positional.size() == 2) s.output = positional[1];
+        if (positional.size() == 2)
+            s.output = positional[1];
     }
     return !s.module.empty();
 }
@@ -296,10 +299,11 @@ int main(int argc, char** argv) {
                     host.badFrees, host.paddingFaults);
             }
             if (!clean || result != s.expectResult) {
-                std::fprintf(stderr, "testhost: cycle %d: result %d (expected %d), %zu blocks "
+                std::fprintf(stderr,
+                             "testhost: cycle %d: result %d (expected %d), %zu blocks "
                              "outstanding, %d bad frees, %d padding faults\n",
-                             cycle, result, s.expectResult, host.outstandingBlocks(),
-                             host.badFrees, host.paddingFaults);
+                             cycle, result, s.expectResult, host.outstandingBlocks(), host.badFrees,
+                             host.paddingFaults);
                 ok = false;
             }
         }
@@ -327,8 +331,7 @@ int main(int argc, char** argv) {
         hostsim::Document got = document;
         got.planes.resize(3);
         if (!(got == expected)) {
-            std::fprintf(stderr, "testhost: the document differs from %s\n",
-                         s.expectImage.c_str());
+            std::fprintf(stderr, "testhost: the document differs from %s\n", s.expectImage.c_str());
             ok = false;
         }
     }

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds everything and runs every test: the portable core natively under
+# AddressSanitizer and UBSan, then the 32-bit unit tests and the real
+# Kelvorin.8bf under wine with a virtual display.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KELVORIN_BUILD:-$root/build}
+jobs=$(nproc)
+
+"$root/tools/install-deps.sh"
+
+cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$build/native" -j "$jobs"
+cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
+cmake --build "$build/win32" -j "$jobs"
+
+(cd "$build/native" && ctest --output-on-failure -j "$jobs")
+# wine keeps the display its first process found, so the display comes first.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh -c "cd '$build/win32' && ctest --output-on-failure -j $jobs"
