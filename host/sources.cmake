@@ -3,6 +3,10 @@ set(KELVORIN_HOST_PORTABLE
     host/HostMemory.cpp
     host/Coordinates.cpp
     host/DocumentTransfer.cpp
-    host/PluginMain.cpp)
+    host/PluginMain.cpp
+    host/LoadLog.cpp)
 set(KELVORIN_HOST_WINDOWS
-    host/AllocationOperators.cpp)
+    host/AllocationOperators.cpp
+    host/DllMain.cpp
+    host/LoadLogFile.cpp
+    host/ModuleInstance.cpp)
