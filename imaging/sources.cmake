@@ -1,3 +1,22 @@
 set(KELVORIN_IMAGING_PORTABLE
     imaging/PixelBuffer.cpp
-    imaging/LightDarkPasses.cpp)
+    imaging/RandomSource.cpp
+    imaging/PassRegion.cpp
+    imaging/DocumentRestore.cpp
+    imaging/CpuFeatures.cpp
+    imaging/PassKernelsScalar.cpp
+    imaging/LightDarkPasses.cpp
+    imaging/WorkspacePasses.cpp)
+
+# The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 file
+# alone is compiled for AVX2 and used only after a run-time check.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|amd64")
+  list(APPEND KELVORIN_IMAGING_PORTABLE
+       imaging/PassKernelsSse2.cpp
+       imaging/PassKernelsAvx2.cpp)
+  if(MSVC)
+    set_source_files_properties(imaging/PassKernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS /arch:AVX2)
+  else()
+    set_source_files_properties(imaging/PassKernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+  endif()
+endif()

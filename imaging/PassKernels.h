@@ -1,0 +1,57 @@
+// One iteration of the light or dark pass over a region, in several
+// implementations that give identical bytes: a plain scalar one and vector
+// ones (SSE2, and AVX2 where the processor has it). LightDarkPasses picks one.
+//
+// Contract shared by all of them: for each pixel (x, y) of the region, bytes
+// 0 to 2 of the destination pixel become the source centre's channel moved
+// one step towards the maximum (light) or minimum (dark) of that channel over
+// the neighbours that take part; byte 3 keeps what the destination held, and
+// nothing outside the region is written. Neighbours are visited in the order
+// up-left, up, up-right, left, right, down-left, down, down-right.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/PassRegion.h"
+
+// Whether the vector versions are built: x86 with SSE2 as the baseline.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define KELVORIN_X86 1
+#else
+#define KELVORIN_X86 0
+#endif
+
+struct PassJob {
+    const uint32_t* source;  // pixel 0 of the source image
+    uint32_t* destination;   // pixel 0 of the destination image, same size
+    uint32_t stride;         // pixels per row of both images
+    PassRegion region;       // not empty; every pixel has its eight neighbours in the image
+    bool light;              // light: towards the maximum; dark: towards the minimum
+};
+
+// Every neighbour takes part.
+void everyNeighbourScalar(const PassJob& job);
+
+// Each neighbour takes part by chance: pixels in raster order within the
+// region, eight values drawn per pixel in neighbour order, and a neighbour
+// takes part when the drawn value is below 2^30. Only the upper word of the
+// random source decides (bits 14 and 15 of its new low half), so these take
+// the upper word, and return it as it stands after 8 x (region pixels)
+// steps. The vector versions need a jumpable upper word (RandomSource.h).
+uint32_t byChanceScalar(const PassJob& job, uint32_t upperWord);
+
+#if KELVORIN_X86
+void everyNeighbourSse2(const PassJob& job);
+uint32_t byChanceSse2(const PassJob& job, uint32_t upperWord);
+void everyNeighbourAvx2(const PassJob& job);
+uint32_t byChanceAvx2(const PassJob& job, uint32_t upperWord);
+#endif
+
+// One pixel (x, y) of the job with the neighbours whose bit is set in
+// `taking` (bit j for neighbour j). For the edges of the vector versions.
+void updatePixel(const PassJob& job, uint32_t x, uint32_t y, unsigned taking);
+
+// The vector versions record each pixel's draws as a 16-bit code: bits 2j
+// and 2j + 1 are bits 14 and 15 of the upper word after draw j, so neighbour
+// j takes part when both are 0.
+unsigned takingFromCode(unsigned code);

@@ -1,0 +1,257 @@
+// The vector versions of one iteration, written once over a set of vector
+// operations (Ops) and included by the file of each instruction set. Every
+// name here has internal linkage, so the code compiled for one instruction
+// set is never picked by the linker for another.
+//
+// Every neighbour: the centre may join the maximum (or minimum) without
+// changing any result, so the new value is min(centre + 1, max of the 3 x 3
+// block) for light and max(centre - 1, min of the block) for dark.
+//
+// By chance: the region's pixels, in raster order, are cut into bands of
+// equal length, one per 16-bit lane of a few generator registers. Each lane
+// starts at the state the sequence reaches at its band's first draw (a jump
+// by a modular power), so all lanes step at once. Chunk by chunk, the lanes
+// write one 16-bit code per pixel (PassKernels.h), then each band's pixels of
+// that chunk are computed from their codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/PassKernels.h"
+#include "imaging/RandomSource.h"
+
+namespace {
+
+template <class Ops>
+struct VectorPasses {
+    using V = typename Ops::V;
+    static constexpr uint32_t kPixels = Ops::kPixels;  // pixels per vector
+    static constexpr uint32_t kLanes = Ops::kLanes16;  // 16-bit lanes per vector
+    static constexpr uint32_t kRegisters = 2;          // generator registers stepped together
+    static constexpr uint32_t kBands = kLanes * kRegisters;
+    static constexpr uint32_t kChunk = 256;  // pixels per band and chunk
+
+    // Codes of one chunk: band b's pixel i at codes[b * kChunk + i].
+    alignas(32) static uint16_t codes[kBands * kChunk];
+
+    static V keepSpareByte(V computed, V old) {
+        const V low = Ops::set1_32(0x00FFFFFFu);
+        return Ops::or_(Ops::and_(computed, low), Ops::andnot(low, old));
+    }
+
+    template <bool light>
+    static V stepTowards(V centre, V extreme) {
+        const V one = Ops::set1_8(1);
+        if (light) {
+            return Ops::maxu8(centre, Ops::minu8(extreme, Ops::addsu8(centre, one)));
+        }
+        return Ops::minu8(centre, Ops::maxu8(extreme, Ops::subsu8(centre, one)));
+    }
+
+    // kPixels pixels from `centre` on, every neighbour taking part.
+    template <bool light>
+    static void everyNeighbourBlock(const uint32_t* centre, uint32_t* out, ptrdiff_t stride) {
+        const uint32_t* up = centre - stride;
+        const uint32_t* down = centre + stride;
+        V a, b, c;
+        if (light) {
+            a = Ops::maxu8(Ops::maxu8(Ops::loadu(up - 1), Ops::loadu(up)), Ops::loadu(up + 1));
+            b = Ops::maxu8(Ops::maxu8(Ops::loadu(centre - 1), Ops::loadu(centre)),
+                           Ops::loadu(centre + 1));
+            c = Ops::maxu8(Ops::maxu8(Ops::loadu(down - 1), Ops::loadu(down)),
+                           Ops::loadu(down + 1));
+            const V block = Ops::maxu8(Ops::maxu8(a, b), c);
+            const V here = Ops::loadu(centre);
+            const V result = Ops::minu8(Ops::addsu8(here, Ops::set1_8(1)), block);
+            Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+        } else {
+            a = Ops::minu8(Ops::minu8(Ops::loadu(up - 1), Ops::loadu(up)), Ops::loadu(up + 1));
+            b = Ops::minu8(Ops::minu8(Ops::loadu(centre - 1), Ops::loadu(centre)),
+                           Ops::loadu(centre + 1));
+            c = Ops::minu8(Ops::minu8(Ops::loadu(down - 1), Ops::loadu(down)),
+                           Ops::loadu(down + 1));
+            const V block = Ops::minu8(Ops::minu8(a, b), c);
+            const V here = Ops::loadu(centre);
+            const V result = Ops::maxu8(Ops::subsu8(here, Ops::set1_8(1)), block);
+            Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+        }
+    }
+
+    template <bool light>
+    static void everyNeighbourRows(const PassJob& job) {
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
+        const PassRegion& r = job.region;
+        for (uint32_t y = r.top; y < r.bottom; ++y) {
+            const uint32_t* source = job.source + size_t(y) * job.stride;
+            uint32_t* destination = job.destination + size_t(y) * job.stride;
+            uint32_t x = r.left;
+            for (; x + kPixels <= r.right; x += kPixels) {
+                everyNeighbourBlock<light>(source + x, destination + x, stride);
+            }
+            // The last block overlaps the one before: the same values again.
+            if (x < r.right) {
+                x = r.right - kPixels;
+                everyNeighbourBlock<light>(source + x, destination + x, stride);
+            }
+        }
+    }
+
+    static void everyNeighbour(const PassJob& job) {
+        if (job.region.width() < kPixels) {
+            everyNeighbourScalar(job);
+        } else if (job.light) {
+            everyNeighbourRows<true>(job);
+        } else {
+            everyNeighbourRows<false>(job);
+        }
+    }
+
+    // kPixels pixels from `centre` on, the neighbours taking part by their
+    // codes.
+    template <bool light>
+    static void byCodeBlock(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+                            const uint16_t* code) {
+        const V taking = Ops::loadCodes(code);
+        const V zero = Ops::zero();
+        const ptrdiff_t offsets[8] = {-stride - 1, -stride,    -stride + 1, -1,
+                                      1,           stride - 1, stride,      stride + 1};
+        V extreme = light ? zero : Ops::ones();
+        for (int j = 0; j < 8; ++j) {
+            const V neighbour = Ops::loadu(centre + offsets[j]);
+            const V bits = Ops::and_(taking, Ops::set1_32(3u << (2 * j)));
+            if (light) {
+                // A neighbour left out counts as 0.
+                extreme = Ops::maxu8(extreme, Ops::and_(neighbour, Ops::cmpeq32(bits, zero)));
+            } else {
+                // A neighbour left out counts as 255.
+                extreme = Ops::minu8(extreme, Ops::or_(neighbour, Ops::cmpgt32(bits, zero)));
+            }
+        }
+        const V result = stepTowards<light>(Ops::loadu(centre), extreme);
+        Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+    }
+
+    // Pixels first .. first + count - 1 of the region (raster order), with
+    // their codes.
+    template <bool light>
+    static void byCodeSpan(const PassJob& job, uint32_t first, uint32_t count,
+                           const uint16_t* code) {
+        const PassRegion& r = job.region;
+        const uint32_t width = r.width();
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
+        while (count > 0) {
+            const uint32_t row = first / width;
+            const uint32_t column = first - row * width;
+            const uint32_t length = width - column < count ? width - column : count;
+            const uint32_t y = r.top + row;
+            const uint32_t x0 = r.left + column;
+            if (length < kPixels) {
+                for (uint32_t i = 0; i < length; ++i) {
+                    updatePixel(job, x0 + i, y, takingFromCode(code[i]));
+                }
+            } else {
+                const uint32_t* source = job.source + size_t(y) * job.stride + x0;
+                uint32_t* destination = job.destination + size_t(y) * job.stride + x0;
+                uint32_t i = 0;
+                for (; i + kPixels <= length; i += kPixels) {
+                    byCodeBlock<light>(source + i, destination + i, stride, code + i);
+                }
+                if (i < length) {
+                    i = length - kPixels;
+                    byCodeBlock<light>(source + i, destination + i, stride, code + i);
+                }
+            }
+            first += length;
+            count -= length;
+            code += length;
+        }
+    }
+
+    // One draw in every lane: state = multiplier x value + carry, held as
+    // 16-bit values and carries.
+    static void step(V& value, V& carry) {
+        const V multiplier = Ops::set1_16(static_cast<uint16_t>(kUpperMultiplier));
+        const V sign = Ops::set1_16(0x8000);
+        const V low = Ops::mullo16(value, multiplier);
+        const V high = Ops::mulhiu16(value, multiplier);
+        value = Ops::add16(low, carry);
+        // The addition carried when the sum is below low (unsigned).
+        const V carried = Ops::cmpgt16(Ops::xor_(low, sign), Ops::xor_(value, sign));
+        carry = Ops::sub16(high, carried);
+    }
+
+    // Codes of `count` (a multiple of 8) pixels per band, into codes[].
+    static void generate(V value[kRegisters], V carry[kRegisters], uint32_t count) {
+        const V topBits = Ops::set1_16(0xC000);
+        for (uint32_t group = 0; group < count; group += 8) {
+            V out[kRegisters][8];
+            for (int pixel = 0; pixel < 8; ++pixel) {
+                V code[kRegisters];
+                for (int j = 0; j < 8; ++j) {
+                    for (uint32_t g = 0; g < kRegisters; ++g) {
+                        step(value[g], carry[g]);
+                        const V bits = Ops::and_(value[g], topBits);
+                        // Draw j ends at bits 2j, 2j + 1 after the later shifts.
+                        code[g] = j == 0 ? bits : Ops::or_(Ops::srli16by2(code[g]), bits);
+                    }
+                }
+                for (uint32_t g = 0; g < kRegisters; ++g) {
+                    out[g][pixel] = code[g];
+                }
+            }
+            for (uint32_t g = 0; g < kRegisters; ++g) {
+                Ops::storeTransposed(out[g], codes + size_t(g) * kLanes * kChunk + group, kChunk);
+            }
+        }
+    }
+
+    template <bool light>
+    static uint32_t byChanceRegion(const PassJob& job, uint32_t upperWord) {
+        const uint32_t pixels = static_cast<uint32_t>(job.region.pixelCount());
+        // Band length: a multiple of 8, so that codes go out in groups of 8.
+        const uint32_t perBand = (pixels + kBands - 1) / kBands;
+        const uint32_t bandLength = (perBand + 7u) & ~7u;
+        const uint32_t m = randomModulus(kUpperMultiplier);
+        const uint32_t bandJump = randomJumpFactor(kUpperMultiplier, 8 * uint64_t(bandLength));
+
+        alignas(32) uint16_t values[kBands];
+        alignas(32) uint16_t carries[kBands];
+        uint32_t state = upperWord;
+        for (uint32_t b = 0; b < kBands; ++b) {
+            values[b] = static_cast<uint16_t>(state & 0xFFFFu);
+            carries[b] = static_cast<uint16_t>(state >> 16);
+            state = mulMod(state, bandJump, m);
+        }
+        V value[kRegisters];
+        V carry[kRegisters];
+        for (uint32_t g = 0; g < kRegisters; ++g) {
+            value[g] = Ops::load16(values + g * kLanes);
+            carry[g] = Ops::load16(carries + g * kLanes);
+        }
+
+        for (uint32_t start = 0; start < bandLength; start += kChunk) {
+            const uint32_t count = bandLength - start < kChunk ? bandLength - start : kChunk;
+            generate(value, carry, count);
+            for (uint32_t b = 0; b < kBands; ++b) {
+                const uint32_t first = b * bandLength + start;
+                if (first >= pixels) {
+                    break;
+                }
+                const uint32_t n = pixels - first < count ? pixels - first : count;
+                byCodeSpan<light>(job, first, n, codes + size_t(b) * kChunk);
+            }
+        }
+        return mulMod(upperWord, randomJumpFactor(kUpperMultiplier, 8 * uint64_t(pixels)), m);
+    }
+
+    static uint32_t byChance(const PassJob& job, uint32_t upperWord) {
+        return job.light ? byChanceRegion<true>(job, upperWord)
+                         : byChanceRegion<false>(job, upperWord);
+    }
+};
+
+template <class Ops>
+uint16_t VectorPasses<Ops>::codes[VectorPasses<Ops>::kBands * VectorPasses<Ops>::kChunk];
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The workspace's run of the passes: restore, region, iterations.
+#include "dialog/FilterWorkspace.h"
+#include "host/Coordinates.h"
+#include "host/DocumentBuffer.h"
+#include "host/HostState.h"
+#include "imaging/DocumentRestore.h"
+#include "imaging/LightDarkPasses.h"
+#include "imaging/PassRegion.h"
+
+namespace {
+
+void reportToHost(void* context, int32_t done, int32_t total) {
+    static_cast<FilterRecord*>(context)->progressProc(done, total);
+}
+
+// The part of the image the filter may change: the host's filter rectangle
+// when there is a host call, else the whole image.
+PassRegion filterArea(uint32_t width, uint32_t height) {
+    if (currentFilterRecord == nullptr) {
+        return PassRegion{0, 0, width, height};
+    }
+    const VRect rect = getFilterRect();
+    return clipToImage(rect.left, rect.top, rect.right, rect.bottom, width, height);
+}
+
+}  // namespace
+
+PixelBuffer& FilterWorkspace::runPasses() {
+    const bool preview = previewMode != 0;
+    // The full run's result may be copied into documentBuffer by the caller,
+    // so after it nothing is assumed about documentBuffer.
+    if (!preview) {
+        forgetDocumentRestore();
+    }
+    restoreDocument(backupBuffer, documentBuffer);
+
+    const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
+    const PassRegion region =
+        preview ? previewRunRegion(area, previewLeft, previewTop) : fullRunRegion(area);
+
+    FilterRecord* record = currentFilterRecord;
+    const PassProgress hostProgress{reportToHost, record};
+    const bool reports = !preview && record != nullptr && record->progressProc != nullptr;
+
+    PixelBuffer& result = runLightDarkIterations(documentBuffer, workBuffer, region, light, dark,
+                                                 method, reports ? &hostProgress : nullptr);
+    const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
+    if (preview) {
+        // The second, fourth, ... iterations wrote documentBuffer.
+        if (iterations >= 2) {
+            noteDocumentWritten(region);
+        }
+    } else {
+        forgetDocumentRestore();
+    }
+    return result;
+}
