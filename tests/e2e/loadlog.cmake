@@ -1,0 +1,52 @@
+# The load log under wine, on its real path C:\LoadLogTextFormat.txt in the
+# build's wine prefix. Each test saves what stands there, sets up its case,
+# runs a program that loads the module, checks the log and puts the saved
+# state back; the lock keeps them from running at the same time.
+if(NOT WIN32)
+  return()
+endif()
+
+add_executable(module_loader ${CMAKE_CURRENT_LIST_DIR}/ModuleLoader.cpp)
+target_link_libraries(module_loader PRIVATE comctl32)
+target_compile_options(module_loader PRIVATE ${KELVORIN_WARNINGS})
+target_link_options(module_loader PRIVATE -static-libgcc -static-libstdc++ -static)
+
+set(KELVORIN_LOAD_LOG ${CMAKE_BINARY_DIR}/wineprefix/drive_c/LoadLogTextFormat.txt)
+set(KELVORIN_DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24")
+
+# kelvorin_loadlog_test(name PREPARE none|sentinel|directory EXPECT appended|unchanged
+#                       [THREADS n] COMMAND program args...)
+function(kelvorin_loadlog_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREPARE;EXPECT;THREADS" "COMMAND")
+  if(NOT arg_THREADS)
+    set(arg_THREADS 0)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DLOG=${KELVORIN_LOAD_LOG} -DPREPARE=${arg_PREPARE}
+                   -DEXPECT=${arg_EXPECT} -DTHREADS=${arg_THREADS}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/loadlog/LoadLogScenario.cmake --
+                   ${KELVORIN_DISPLAY} ${CMAKE_BINARY_DIR}/wine-run.sh ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK loadlog
+                                          TIMEOUT 180 LABELS e2e)
+endfunction()
+
+# Loading, running the filter and unloading appends attach and detach lines
+# behind what the log held. The trackbar class is withdrawn so that the
+# dialog cannot open and the run ends by itself as a cancel.
+kelvorin_loadlog_test(loadlog_run PREPARE sentinel EXPECT appended
+                      COMMAND $<TARGET_FILE:testhost> --module $<TARGET_FILE:Kelvorin>
+                              --generate 64x64 --unregister-trackbar --quiet)
+# A log that does not exist yet is created.
+kelvorin_loadlog_test(loadlog_created PREPARE none EXPECT appended
+                      COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin>)
+# Threads started while the module is loaded give thread lines.
+kelvorin_loadlog_test(loadlog_threads PREPARE sentinel EXPECT appended THREADS 3
+                      COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin> --threads 3)
+# When the log cannot be opened, the module still loads and its dialog and
+# banner still load from its resources; nothing is written.
+kelvorin_loadlog_test(loadlog_path_is_a_folder PREPARE directory EXPECT unchanged
+                      COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin> --dialog
+                              --threads 1)
+kelvorin_loadlog_test(loadlog_held_without_sharing PREPARE sentinel EXPECT unchanged
+                      COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin> --dialog
+                              --hold-log)
