@@ -1,7 +1,9 @@
-# The load log under wine, on its real path C:\LoadLogTextFormat.txt in the
-# build's wine prefix. Each test saves what stands there, sets up its case,
-# runs a program that loads the module, checks the log and puts the saved
-# state back; the lock keeps them from running at the same time.
+# The load log under wine, on its real path C:\LoadLogTextFormat.txt. Every
+# test that loads the module appends to the log of its wine prefix, so these
+# tests have a prefix of their own, where nothing else writes while they
+# look. Each saves what stands at the path, sets up its case, runs a program
+# that loads the module, checks the log and puts the saved state back; the
+# lock keeps them from running at the same time.
 if(NOT WIN32)
   return()
 endif()
@@ -11,7 +13,14 @@ target_link_libraries(module_loader PRIVATE comctl32)
 target_compile_options(module_loader PRIVATE ${KELVORIN_WARNINGS})
 target_link_options(module_loader PRIVATE -static-libgcc -static-libstdc++ -static)
 
-set(KELVORIN_LOAD_LOG ${CMAKE_BINARY_DIR}/wineprefix/drive_c/LoadLogTextFormat.txt)
+set(KELVORIN_LOADLOG_PREFIX ${CMAKE_BINARY_DIR}/wineprefix-loadlog)
+set(KELVORIN_LOAD_LOG ${KELVORIN_LOADLOG_PREFIX}/drive_c/LoadLogTextFormat.txt)
+add_test(NAME loadlog_prefix
+         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KELVORIN_LOADLOG_PREFIX}
+                 ${CMAKE_BINARY_DIR}/wine-run.sh wineboot -i)
+set_tests_properties(loadlog_prefix PROPERTIES FIXTURES_SETUP loadlog_prefix
+                                               RESOURCE_LOCK loadlog TIMEOUT 300)
+
 set(KELVORIN_DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24")
 
 # kelvorin_loadlog_test(name PREPARE none|sentinel|directory EXPECT appended|unchanged
@@ -22,11 +31,13 @@ function(kelvorin_loadlog_test name)
     set(arg_THREADS 0)
   endif()
   add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DLOG=${KELVORIN_LOAD_LOG} -DPREPARE=${arg_PREPARE}
+           COMMAND ${CMAKE_COMMAND} -DPREFIX=${KELVORIN_LOADLOG_PREFIX}
+                   -DLOG=${KELVORIN_LOAD_LOG} -DPREPARE=${arg_PREPARE}
                    -DEXPECT=${arg_EXPECT} -DTHREADS=${arg_THREADS}
                    -P ${CMAKE_CURRENT_LIST_DIR}/loadlog/LoadLogScenario.cmake --
                    ${KELVORIN_DISPLAY} ${CMAKE_BINARY_DIR}/wine-run.sh ${arg_COMMAND})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK loadlog
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;loadlog_prefix"
+                                          RESOURCE_LOCK loadlog
                                           TIMEOUT 180 LABELS e2e)
 endfunction()
 

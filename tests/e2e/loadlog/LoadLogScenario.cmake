@@ -1,4 +1,5 @@
 # One load log case (cmake -P), run on the real log path and undone after.
+#   -DPREFIX=path     the wine prefix the command runs in
 #   -DLOG=path        the log file as seen from Linux
 #   -DPREPARE=none | sentinel | directory
 #                     no log; a log holding one line; a folder in its place
@@ -78,6 +79,7 @@ endif()
 
 string(TIMESTAMP day_before "%a %b %d")
 string(TIMESTAMP year_before "%Y")
+set(ENV{WINEPREFIX} "${PREFIX}")
 execute_process(COMMAND ${command} RESULT_VARIABLE result)
 string(TIMESTAMP day_after "%a %b %d")
 string(TIMESTAMP year_after "%Y")
