@@ -46,6 +46,16 @@ void restoreDocument(const PixelBuffer& backup, PixelBuffer& document) {
     }
 }
 
+void noteDocumentMatchesBackup(const PixelBuffer& backup, const PixelBuffer& document) {
+    record.known = document.pixels != nullptr && backup.pixels != nullptr &&
+                   document.width == backup.width && document.height == backup.height;
+    record.document = document.pixels;
+    record.backup = backup.pixels;
+    record.width = backup.width;
+    record.height = backup.height;
+    record.written = PassRegion{0, 0, 0, 0};
+}
+
 void noteDocumentWritten(const PassRegion& region) {
     if (region.empty()) {
         return;

@@ -19,6 +19,10 @@ void restoreDocument(const PixelBuffer& backup, PixelBuffer& document);
 // A run wrote bytes of the document inside region since the last restore.
 void noteDocumentWritten(const PassRegion& region);
 
+// document has just been made a copy of backup (as the workspace does when
+// it prepares its buffers), so the first restore after it copies nothing.
+void noteDocumentMatchesBackup(const PixelBuffer& backup, const PixelBuffer& document);
+
 // The next restore copies everything. For any write into the document or the
 // backup other than a run's own.
 void forgetDocumentRestore();

@@ -15,6 +15,7 @@ struct Avx2 {
     using V = __m256i;
     static constexpr uint32_t kPixels = 8;
     static constexpr uint32_t kLanes16 = 16;
+    static constexpr uint32_t kRegisters = 2;
 
     static V loadu(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void storeu(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }

@@ -14,6 +14,7 @@ struct Sse2 {
     using V = __m128i;
     static constexpr uint32_t kPixels = 4;
     static constexpr uint32_t kLanes16 = 8;
+    static constexpr uint32_t kRegisters = 2;
 
     static V loadu(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void storeu(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }

@@ -26,11 +26,13 @@ namespace {
 template <class Ops>
 struct VectorPasses {
     using V = typename Ops::V;
-    static constexpr uint32_t kPixels = Ops::kPixels;  // pixels per vector
-    static constexpr uint32_t kLanes = Ops::kLanes16;  // 16-bit lanes per vector
-    static constexpr uint32_t kRegisters = 2;          // generator registers stepped together
+    static constexpr uint32_t kPixels = Ops::kPixels;        // pixels per vector
+    static constexpr uint32_t kLanes = Ops::kLanes16;        // 16-bit lanes per vector
+    static constexpr uint32_t kRegisters = Ops::kRegisters;  // generator registers stepped together
     static constexpr uint32_t kBands = kLanes * kRegisters;
-    static constexpr uint32_t kChunk = 256;  // pixels per band and chunk
+    // Pixels per band and chunk: long runs along each band's rows keep the
+    // processor's prefetching going for all bands at once.
+    static constexpr uint32_t kChunk = 4096;
 
     // Codes of one chunk: band b's pixel i at codes[b * kChunk + i].
     alignas(32) static uint16_t codes[kBands * kChunk];
@@ -49,47 +51,74 @@ struct VectorPasses {
         return Ops::minu8(centre, Ops::maxu8(extreme, Ops::subsu8(centre, one)));
     }
 
+    // Maximum (light) or minimum (dark) of two vectors.
+    template <bool light>
+    static V extreme(V a, V b) {
+        return light ? Ops::maxu8(a, b) : Ops::minu8(a, b);
+    }
+
+    // Extreme of a row's pixels x - 1, x and x + 1 for kPixels pixels x.
+    template <bool light>
+    static V across(const uint32_t* row) {
+        return extreme<light>(extreme<light>(Ops::loadu(row - 1), Ops::loadu(row)),
+                              Ops::loadu(row + 1));
+    }
+
+    // The new value from the centre and the extreme of its 3 x 3 block.
+    template <bool light>
+    static void storeEveryNeighbour(const uint32_t* centre, uint32_t* out, V block) {
+        const V here = Ops::loadu(centre);
+        const V one = Ops::set1_8(1);
+        const V result = light ? Ops::minu8(Ops::addsu8(here, one), block)
+                               : Ops::maxu8(Ops::subsu8(here, one), block);
+        Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+    }
+
     // kPixels pixels from `centre` on, every neighbour taking part.
     template <bool light>
     static void everyNeighbourBlock(const uint32_t* centre, uint32_t* out, ptrdiff_t stride) {
-        const uint32_t* up = centre - stride;
-        const uint32_t* down = centre + stride;
-        V a, b, c;
-        if (light) {
-            a = Ops::maxu8(Ops::maxu8(Ops::loadu(up - 1), Ops::loadu(up)), Ops::loadu(up + 1));
-            b = Ops::maxu8(Ops::maxu8(Ops::loadu(centre - 1), Ops::loadu(centre)),
-                           Ops::loadu(centre + 1));
-            c = Ops::maxu8(Ops::maxu8(Ops::loadu(down - 1), Ops::loadu(down)),
-                           Ops::loadu(down + 1));
-            const V block = Ops::maxu8(Ops::maxu8(a, b), c);
-            const V here = Ops::loadu(centre);
-            const V result = Ops::minu8(Ops::addsu8(here, Ops::set1_8(1)), block);
-            Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
-        } else {
-            a = Ops::minu8(Ops::minu8(Ops::loadu(up - 1), Ops::loadu(up)), Ops::loadu(up + 1));
-            b = Ops::minu8(Ops::minu8(Ops::loadu(centre - 1), Ops::loadu(centre)),
-                           Ops::loadu(centre + 1));
-            c = Ops::minu8(Ops::minu8(Ops::loadu(down - 1), Ops::loadu(down)),
-                           Ops::loadu(down + 1));
-            const V block = Ops::minu8(Ops::minu8(a, b), c);
-            const V here = Ops::loadu(centre);
-            const V result = Ops::maxu8(Ops::subsu8(here, Ops::set1_8(1)), block);
-            Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
-        }
+        const V block =
+            extreme<light>(extreme<light>(across<light>(centre - stride), across<light>(centre)),
+                           across<light>(centre + stride));
+        storeEveryNeighbour<light>(centre, out, block);
+    }
+
+    // The same for the pixels below as well: the two rows in between are
+    // shared by both blocks.
+    template <bool light>
+    static void everyNeighbourTwoRows(const uint32_t* centre, uint32_t* out, ptrdiff_t stride) {
+        const V shared = extreme<light>(across<light>(centre), across<light>(centre + stride));
+        storeEveryNeighbour<light>(centre, out,
+                                   extreme<light>(shared, across<light>(centre - stride)));
+        storeEveryNeighbour<light>(centre + stride, out + stride,
+                                   extreme<light>(shared, across<light>(centre + 2 * stride)));
     }
 
     template <bool light>
     static void everyNeighbourRows(const PassJob& job) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
         const PassRegion& r = job.region;
-        for (uint32_t y = r.top; y < r.bottom; ++y) {
+        uint32_t y = r.top;
+        for (; y + 2 <= r.bottom; y += 2) {
+            const uint32_t* source = job.source + size_t(y) * job.stride;
+            uint32_t* destination = job.destination + size_t(y) * job.stride;
+            uint32_t x = r.left;
+            for (; x + kPixels <= r.right; x += kPixels) {
+                everyNeighbourTwoRows<light>(source + x, destination + x, stride);
+            }
+            // The last block overlaps the one before: the same values again.
+            if (x < r.right) {
+                x = r.right - kPixels;
+                everyNeighbourTwoRows<light>(source + x, destination + x, stride);
+            }
+        }
+        if (y < r.bottom) {
             const uint32_t* source = job.source + size_t(y) * job.stride;
             uint32_t* destination = job.destination + size_t(y) * job.stride;
             uint32_t x = r.left;
             for (; x + kPixels <= r.right; x += kPixels) {
                 everyNeighbourBlock<light>(source + x, destination + x, stride);
             }
-            // The last block overlaps the one before: the same values again.
             if (x < r.right) {
                 x = r.right - kPixels;
                 everyNeighbourBlock<light>(source + x, destination + x, stride);

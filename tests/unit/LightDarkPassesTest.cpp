@@ -239,7 +239,7 @@ TEST_F(PassesTest, LargeImagesAndPreviewSequencesMatchTheReference) {
     struct Shape {
         uint32_t w, h;
     };
-    for (Shape s : {Shape{301, 257}, Shape{640, 197}, Shape{195, 330}}) {
+    for (Shape s : {Shape{301, 257}, Shape{700, 199}, Shape{195, 330}}) {
         const uint32_t leftMax = s.w > 192 ? s.w - 192 : 0;
         const uint32_t topMax = s.h > 192 ? s.h - 192 : 0;
         // Previews follow each other at different positions and settings,
@@ -261,6 +261,15 @@ TEST_F(PassesTest, AFullRunRestoresTheWholeDocument) {
     // Whatever documentBuffer holds after previews does not matter.
     std::memset(document.data.data(), 0x5A, document.data.size() * 4);
     ASSERT_TRUE(runBoth(full(1, 1, 2)));
+}
+
+TEST_F(PassesTest, PreviewsAfterTheWorkspaceIsPreparedCopyOnlyWhatChanged) {
+    makeImages(400, 300);
+    // As the workspace leaves them: documentBuffer a copy of backupBuffer.
+    noteDocumentMatchesBackup(ws.backupBuffer, documentBuffer);
+    ASSERT_TRUE(runBoth(preview(1, 1, 2, 100, 40)));
+    ASSERT_TRUE(runBoth(preview(2, 1, 1, 3, 90)));
+    ASSERT_TRUE(runBoth(preview(0, 2, 2, 208, 108)));
 }
 
 TEST_F(PassesTest, NoIterationsLeavesTheDocumentAndDrawsNothing) {

@@ -1,0 +1,201 @@
+#include "bench/BenchCases.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "dialog/FilterWorkspace.h"
+#include "host/DocumentBuffer.h"
+#include "imaging/DocumentRestore.h"
+#include "imaging/LightDarkPasses.h"
+#include "imaging/PassRegion.h"
+
+// The benchmarks never open the dialog.
+intptr_t showParametersDialog(FilterWorkspace&) {
+    return 1;
+}
+
+namespace bench {
+
+namespace {
+
+// Pixel storage of the benchmark itself, lent to PixelBuffers.
+struct Storage {
+    uint32_t* pixels = nullptr;
+    bool make(PixelBuffer& b, unsigned w, unsigned h) {
+        release();
+        pixels = new (std::nothrow) uint32_t[size_t(w) * h];
+        if (pixels == nullptr) {
+            return false;
+        }
+        b.width = w;
+        b.height = h;
+        b.pixelCount = w * h;
+        b.pixels = pixels;
+        return true;
+    }
+    void release() {
+        delete[] pixels;
+        pixels = nullptr;
+    }
+};
+
+// A photograph-like texture: smooth gradients with noise.
+void fillTexture(uint32_t* p, unsigned w, unsigned h) {
+    std::mt19937 rng(7);
+    for (unsigned y = 0; y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t n = rng();
+            const uint32_t b = ((x / 7 + y / 5) & 0xFF) ^ (n & 0x0F);
+            const uint32_t g = ((x / 3) & 0xFF) ^ ((n >> 8) & 0x1F);
+            const uint32_t r = ((y / 2) & 0xFF) ^ ((n >> 16) & 0x07);
+            p[size_t(y) * w + x] = b | (g << 8) | (r << 16);
+        }
+    }
+}
+
+Storage first, second, third;
+PixelBuffer firstBuffer, secondBuffer;
+PassRegion interior;
+
+bool makePair(std::string& label) {
+    if (!first.make(firstBuffer, kImageWidth, kImageHeight) ||
+        !second.make(secondBuffer, kImageWidth, kImageHeight)) {
+        return false;
+    }
+    fillTexture(first.pixels, kImageWidth, kImageHeight);
+    std::memcpy(second.pixels, first.pixels, size_t(kImageWidth) * kImageHeight * 4);
+    interior = fullRunRegion(PassRegion{0, 0, kImageWidth, kImageHeight});
+    label = "6000 x 4000";
+    return true;
+}
+
+void releaseAll() {
+    first.release();
+    second.release();
+    third.release();
+    documentBuffer.init();
+}
+
+void copyImage() {
+    std::memcpy(second.pixels, first.pixels, size_t(kImageWidth) * kImageHeight * 4);
+}
+
+template <PassPath path>
+bool setUpIteration(std::string& label) {
+    if (!passPathAvailable(path)) {
+        return false;
+    }
+    selectPassPath(path);
+    return makePair(label);
+}
+
+template <int method>
+void iterate() {
+    runLightDarkIterations(firstBuffer, secondBuffer, interior, 1, 0, method, nullptr);
+}
+
+// Preview refreshes as the dialog makes them: the passes around the window,
+// then the window copied into the preview buffer. The window moves between
+// two positions, as when the user scrolls.
+FilterWorkspace workspace;
+Storage preview;
+unsigned refreshCount = 0;
+
+bool makeDocument(unsigned w, unsigned h) {
+    workspace.previewBuffer.init();
+    workspace.workBuffer.init();
+    workspace.backupBuffer.init();
+    documentBuffer.init();
+    if (!first.make(documentBuffer, w, h) || !second.make(workspace.workBuffer, w, h) ||
+        !third.make(workspace.backupBuffer, w, h) ||
+        !preview.make(workspace.previewBuffer, kPreviewSize, kPreviewSize)) {
+        releaseAll();
+        return false;
+    }
+    fillTexture(third.pixels, w, h);
+    std::memcpy(first.pixels, third.pixels, size_t(w) * h * 4);
+    std::memcpy(second.pixels, third.pixels, size_t(w) * h * 4);
+    noteDocumentMatchesBackup(workspace.backupBuffer, documentBuffer);
+    workspace.light = 32;
+    workspace.dark = 32;
+    workspace.previewLeftMax = w - kPreviewSize;
+    workspace.previewTopMax = h - kPreviewSize;
+    return true;
+}
+
+template <int method>
+bool setUpSmallDocument(std::string& label) {
+    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    workspace.method = method;
+    label = "1000 x 1000";
+    return makeDocument(1000, 1000);
+}
+
+template <int method>
+bool setUpLargeDocument(std::string& label) {
+    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    workspace.method = method;
+    // 100 MP, or the largest that fits (a 32-bit process has 2 GB).
+    const unsigned sides[][2] = {{10000, 10000}, {9000, 9000}, {8000, 8000},
+                                 {7000, 7000},   {6000, 6000}, {6000, 4000}};
+    for (const auto& side : sides) {
+        if (makeDocument(side[0], side[1])) {
+            label = std::to_string(side[0]) + " x " + std::to_string(side[1]);
+            return true;
+        }
+    }
+    return false;
+}
+
+void refreshPreview() {
+    ++refreshCount;
+    workspace.previewLeft =
+        (refreshCount & 1) != 0 ? workspace.previewLeftMax / 3 : workspace.previewLeftMax / 2;
+    workspace.previewTop = workspace.previewTopMax / 2;
+    workspace.previewMode = 1;
+    PixelBuffer& result = workspace.runPasses();
+    result.copyRectTo(workspace.previewLeft, workspace.previewTop, kPreviewSize, kPreviewSize,
+                      workspace.previewBuffer);
+    workspace.previewMode = 0;
+}
+
+void releaseDocument() {
+    preview.release();
+    workspace.previewBuffer.init();
+    workspace.workBuffer.init();
+    workspace.backupBuffer.init();
+    forgetDocumentRestore();
+    releaseAll();
+}
+
+}  // namespace
+
+std::vector<Case> cases() {
+    std::vector<Case> list;
+    list.push_back({"memcpy", makePair, copyImage, releaseAll});
+    list.push_back(
+        {"method 1 iteration (avx2)", setUpIteration<PassPath::avx2>, iterate<1>, releaseAll});
+    list.push_back(
+        {"method 1 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<1>, releaseAll});
+    list.push_back(
+        {"method 1 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<1>, releaseAll});
+    list.push_back(
+        {"method 2 iteration (avx2)", setUpIteration<PassPath::avx2>, iterate<2>, releaseAll});
+    list.push_back(
+        {"method 2 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<2>, releaseAll});
+    list.push_back(
+        {"method 2 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<2>, releaseAll});
+    list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
+                    releaseDocument});
+    list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,
+                    releaseDocument});
+    list.push_back({"preview refresh method 2 (1 MP)", setUpSmallDocument<2>, refreshPreview,
+                    releaseDocument});
+    list.push_back({"preview refresh method 2 (large)", setUpLargeDocument<2>, refreshPreview,
+                    releaseDocument});
+    return list;
+}
+
+}  // namespace bench
