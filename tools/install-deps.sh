@@ -5,7 +5,8 @@ set -eu
 PACKAGES="
 cmake make g++ git
 g++-mingw-w64-i686 binutils-mingw-w64-i686
-wine wine32:i386 xvfb x11-utils
+g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+wine wine32:i386 wine64 xvfb x11-utils
 googletest libbenchmark-dev libopencv-dev libstb-dev
 clang libclang-rt-14-dev clang-format clang-tidy cppcheck
 imagemagick

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the portable core natively under
-# AddressSanitizer and UBSan, then the 32-bit unit tests and the real
-# Kelvorin.8bf under wine with a virtual display.
+# AddressSanitizer and UBSan, then for each of the 32-bit and the 64-bit
+# Windows builds the unit tests and the real Kelvorin.8bf with the test host
+# of its machine, under wine with a virtual display.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -13,8 +14,12 @@ cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=De
 cmake --build "$build/native" -j "$jobs"
 cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 cmake --build "$build/win32" -j "$jobs"
+cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
 # wine keeps the display its first process found, so the display comes first.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    sh -c "cd '$build/win32' && ctest --output-on-failure -j $jobs"
+for windows in win32 win64; do
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        sh -c "cd '$build/$windows' && ctest --output-on-failure -j $jobs"
+done
