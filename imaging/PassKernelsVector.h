@@ -1,7 +1,8 @@
 // The vector versions of one iteration, written once over a set of vector
 // operations (Ops) and included by the file of each instruction set. Every
-// name here has internal linkage, so the code compiled for one instruction
-// set is never picked by the linker for another.
+// name here has internal linkage, and no inline function of another header
+// is called (the region's sizes are worked out here), so code compiled for
+// one instruction set is never picked by the linker for another.
 //
 // Every neighbour: the centre may join the maximum (or minimum) without
 // changing any result, so the new value is min(centre + 1, max of the 3 x 3
@@ -127,7 +128,7 @@ struct VectorPasses {
     }
 
     static void everyNeighbour(const PassJob& job) {
-        if (job.region.width() < kPixels) {
+        if (job.region.right - job.region.left < kPixels) {
             everyNeighbourScalar(job);
         } else if (job.light) {
             everyNeighbourRows<true>(job);
@@ -167,7 +168,7 @@ struct VectorPasses {
     static void byCodeSpan(const PassJob& job, uint32_t first, uint32_t count,
                            const uint16_t* code) {
         const PassRegion& r = job.region;
-        const uint32_t width = r.width();
+        const uint32_t width = r.right - r.left;
         const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
         while (count > 0) {
             const uint32_t row = first / width;
@@ -237,11 +238,13 @@ struct VectorPasses {
 
     template <bool light>
     static uint32_t byChanceRegion(const PassJob& job, uint32_t upperWord) {
-        const uint32_t pixels = static_cast<uint32_t>(job.region.pixelCount());
+        // The region is not empty and holds fewer than 2^30 pixels.
+        const uint32_t pixels =
+            (job.region.right - job.region.left) * (job.region.bottom - job.region.top);
         // Band length: a multiple of 8, so that codes go out in groups of 8.
         const uint32_t perBand = (pixels + kBands - 1) / kBands;
         const uint32_t bandLength = (perBand + 7u) & ~7u;
-        const uint32_t m = randomModulus(kUpperMultiplier);
+        constexpr uint32_t m = randomModulus(kUpperMultiplier);
         const uint32_t bandJump = randomJumpFactor(kUpperMultiplier, 8 * uint64_t(bandLength));
 
         alignas(32) uint16_t values[kBands];
