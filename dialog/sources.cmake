@@ -1,4 +1,11 @@
 set(KELVORIN_DIALOG_PORTABLE
-    dialog/FilterWorkspace.cpp)
+    dialog/FilterWorkspace.cpp
+    dialog/DialogPlacement.cpp
+    dialog/LegalNotice.cpp
+    dialog/PreviewComputation.cpp
+    dialog/PreviewScrolling.cpp)
 set(KELVORIN_DIALOG_WINDOWS
-    dialog/DialogRunner.cpp)
+    dialog/DialogRunner.cpp
+    dialog/DialogPlacementWindows.cpp
+    dialog/ParametersDialog.cpp
+    dialog/PreviewPainting.cpp)

@@ -1,0 +1,32 @@
+#include "dialog/LegalNotice.h"
+
+const char legalNotice[] =
+    "Morvane filter for the Kelvorin plug-in module - licence and legal notice\r\n\r\n"
+    "Definitions. \"The Software\" means the Morvane filter, the Kelvorin plug-in module that"
+    " contains it, its dialog, its pictures and all accompanying files, in whole or in "
+    "part, in any version and on any medium. \"You\" means the person or organisation that "
+    "installs or uses the Software.\r\n\r\n"
+    "Terms of use. You may install the Software and use it to process your own images. You "
+    "may not copy, distribute, lend, sell, sublicense or otherwise pass on the Software, "
+    "nor modify, translate, adapt, decompile or disassemble it, nor create works derived "
+    "from it, without the prior written permission of the author.\r\n"
+    "All rights not expressly granted here remain with the author. The Software is licensed"
+    " to you, not sold. Images you process with it remain yours. No part of this notice may"
+    " be taken out.\r\n"
+    "By installing, copying or using the Software you accept these terms. If you do not "
+    "accept them, do not use the Software and remove every copy of it from your computers.\r\n\r\n"
+    "DISCLAIMER OF WARRANTY. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY "
+    "KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF "
+    "MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE, ACCURACY AND NON-INFRINGEMENT. THE "
+    "ENTIRE RISK AS TO THE QUALITY, RESULTS AND PERFORMANCE OF THE SOFTWARE IS WITH YOU. "
+    "SHOULD THE SOFTWARE PROVE DEFECTIVE, YOU ASSUME THE COST OF ALL NECESSARY SERVICING, "
+    "REPAIR OR CORRECTION.\r\n\r\n"
+    "LIMITATION OF LIABILITY. IN NO EVENT SHALL THE AUTHOR BE LIABLE FOR ANY CLAIM, DAMAGES"
+    " OR OTHER LIABILITY, WHETHER DIRECT, INDIRECT, INCIDENTAL, SPECIAL OR CONSEQUENTIAL, "
+    "INCLUDING LOSS OF DATA, IMAGES, PROFITS OR BUSINESS, ARISING FROM, OUT OF OR IN "
+    "CONNECTION WITH THE SOFTWARE OR ITS USE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH "
+    "DAMAGES.\r\n"
+    "SOME JURISDICTIONS DO NOT ALLOW THE EXCLUSION OF IMPLIED WARRANTIES OR THE LIMITATION "
+    "OF LIABILITY, SO PARTS OF THE ABOVE MAY NOT APPLY TO YOU.";
+
+const size_t legalNoticeLength = sizeof(legalNotice) - 1;

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dialog/FilterWorkspace.h"
+#include "host/DocumentBuffer.h"
+#include "host/HostMemory.h"
+#include "tests/support/DialogStub.h"
+#include "tests/support/PluginRun.h"
+
+namespace {
+
+using hostsim::Document;
+using hostsim::HostOptions;
+using hostsim::HostSimulator;
+
+struct FilterWorkspaceTest : ::testing::Test {
+    void SetUp() override {
+        teststub::dialogBehaviour = nullptr;
+        teststub::dialogCalls = 0;
+    }
+    void TearDown() override { teststub::dialogBehaviour = nullptr; }
+};
+
+bool holdsNothing(const FilterWorkspace& ws) {
+    return ws.previewBuffer.pixels == nullptr && ws.workBuffer.pixels == nullptr &&
+           ws.backupBuffer.pixels == nullptr;
+}
+
+bool samePixels(const PixelBuffer& a, const PixelBuffer& b) {
+    return a.width == b.width && a.height == b.height && a.pixels != nullptr &&
+           b.pixels != nullptr && std::memcmp(a.pixels, b.pixels, size_t(a.pixelCount) * 4) == 0;
+}
+
+// Whatever the previews did, every result but 0 gives back the document as
+// read, and every run starts again from the defaults with fresh buffers.
+TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) {
+    for (intptr_t dialogResult : {intptr_t(1), intptr_t(-1), intptr_t(2)}) {
+        const Document original = testrun::patternDocument(210, 7);
+        Document doc = original;
+        HostSimulator host(doc, HostOptions{});
+        teststub::dialogBehaviour = [dialogResult](FilterWorkspace& ws) -> intptr_t {
+            EXPECT_EQ(&ws, &filterWorkspace);
+            EXPECT_EQ(ws.light, 8);
+            EXPECT_EQ(ws.dark, 8);
+            EXPECT_EQ(ws.method, 1);
+            EXPECT_EQ(ws.previewMode, 0);
+            EXPECT_EQ(ws.previewLeft | ws.previewTop | ws.previewLeftMax | ws.previewTopMax, 0u);
+            EXPECT_TRUE(samePixels(ws.backupBuffer, documentBuffer));
+            EXPECT_TRUE(samePixels(ws.workBuffer, documentBuffer));
+            EXPECT_EQ(ws.previewBuffer.width, 192u);
+            EXPECT_EQ(ws.previewBuffer.height, 192u);
+            uint32_t lit = 0;
+            for (uint32_t i = 0; i < ws.previewBuffer.pixelCount; ++i) {
+                lit += ws.previewBuffer.pixels[i] != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(lit, 0u) << "the preview starts black";
+            // What previews leave behind, spare bytes included.
+            std::memset(documentBuffer.pixels, 0x5A, size_t(documentBuffer.pixelCount) * 4);
+            std::memset(ws.workBuffer.pixels, 0xC3, size_t(ws.workBuffer.pixelCount) * 4);
+            ws.light = 3;
+            ws.dark = 30;
+            ws.method = 2;
+            return dialogResult;
+        };
+        EXPECT_EQ(host.runFilter(PluginMain), 0) << dialogResult;
+        EXPECT_EQ(teststub::dialogCalls, 1);
+        teststub::dialogCalls = 0;
+        EXPECT_TRUE(doc == original) << dialogResult;
+        EXPECT_TRUE(holdsNothing(filterWorkspace)) << dialogResult;
+        EXPECT_EQ(host.outstandingBlocks(), 0u);
+    }
+}
+
+// A host error raised while the dialog is open (the dialog hands it on after
+// it has closed) leaves runDialog with every block returned.
+TEST_F(FilterWorkspaceTest, HostErrorDuringTheDialogReturnsEveryBlock) {
+    for (int16 code : {memFullErr, paramErr}) {
+        const Document original = testrun::patternDocument(40, 30);
+        Document doc = original;
+        HostSimulator host(doc, HostOptions{});
+        teststub::dialogBehaviour = [code](FilterWorkspace&) -> intptr_t { throw HostError(code); };
+        EXPECT_EQ(host.runFilter(PluginMain), code);
+        EXPECT_EQ(host.outstandingBlocks(), 0u);
+        EXPECT_EQ(host.badFrees, 0);
+        EXPECT_TRUE(doc == original);
+        EXPECT_TRUE(holdsNothing(filterWorkspace));
+    }
+}
+
+// OK applies the passes to the whole document; with an odd number of
+// iterations the result lies in the work buffer and is copied back.
+TEST_F(FilterWorkspaceTest, OkWritesBackTheResultWhereverItLies) {
+    struct Case {
+        int32_t light, dark;
+        uint8_t ring, centre;
+    } const cases[] = {{1, 0, 1, 10}, {2, 0, 2, 10}, {1, 1, 0, 9}, {0, 0, 0, 10}};
+    for (const Case& c : cases) {
+        Document doc(5, 5, 3);
+        doc.at(0, 2, 2) = 10;  // red
+        HostSimulator host(doc, HostOptions{});
+        teststub::dialogBehaviour = [&c](FilterWorkspace& ws) -> intptr_t {
+            ws.light = c.light;
+            ws.dark = c.dark;
+            return 0;
+        };
+        EXPECT_EQ(host.runFilter(PluginMain), 0);
+        for (int32_t y = 0; y < 5; ++y) {
+            for (int32_t x = 0; x < 5; ++x) {
+                const bool border = x == 0 || y == 0 || x == 4 || y == 4;
+                const uint8_t expected = x == 2 && y == 2 ? c.centre : border ? 0 : c.ring;
+                EXPECT_EQ(doc.at(0, x, y), expected)
+                    << c.light << "/" << c.dark << " at " << x << "," << y;
+                EXPECT_EQ(doc.at(1, x, y) | doc.at(2, x, y), 0);
+            }
+        }
+        EXPECT_TRUE(holdsNothing(filterWorkspace));
+        EXPECT_EQ(host.outstandingBlocks(), 0u);
+    }
+}
+
+}  // namespace

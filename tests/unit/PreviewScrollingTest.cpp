@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "dialog/PreviewScrolling.h"
+
+namespace {
+
+TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentExtent) {
+    struct Case {
+        uint32_t extent, max, start;
+    } const cases[] = {
+        {0, 0, 0},
+        {100, 0, 0},
+        {192, 0, 0},
+        {193, 1, 0},
+        {250, 58, 29},
+        {400, 208, 104},
+        {40000, 39808, 19904},
+        {(1u << 30) - 1, (1u << 30) - 193, ((1u << 30) - 193) / 2},
+    };
+    for (const Case& c : cases) {
+        const PreviewRange r = previewRange(c.extent);
+        EXPECT_EQ(r.max, c.max) << c.extent;
+        EXPECT_EQ(r.start, c.start) << c.extent;
+    }
+}
+
+TEST(PreviewScrollingTest, StepsMoveSixteenAndClampAtBothEnds) {
+    struct Case {
+        uint32_t code, old, max, thumb, expected;
+    } const cases[] = {
+        {scrollLineForward, 200, 208, 0, 208},
+        {scrollLineForward, 208, 208, 0, 208},
+        {scrollLineForward, 104, 208, 0, 120},
+        {scrollLineForward, 191, 208, 0, 207},
+        {scrollLineForward, 192, 208, 0, 208},
+        {scrollPageForward, 0, 208, 0, 16},
+        {scrollPageForward, 0, 10, 0, 10},
+        {scrollLineBack, 17, 208, 0, 1},
+        {scrollLineBack, 16, 208, 0, 0},
+        {scrollLineBack, 10, 208, 0, 0},
+        {scrollPageBack, 208, 208, 0, 192},
+        {scrollThumbPosition, 104, 208, 3, 3},
+        {scrollThumbPosition, 104, 208, 500, 208},
+        {scrollThumbPosition, 0, 39808, 39808, 39808},
+        {5, 104, 208, 3, 104},  // SB_THUMBTRACK: ignored until released
+        {6, 104, 208, 3, 104},  // SB_LEFT
+        {7, 104, 208, 3, 104},  // SB_RIGHT
+        {8, 104, 208, 3, 104},  // SB_ENDSCROLL
+        {9, 104, 208, 3, 104},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scrollTarget(c.code, c.old, c.max, c.thumb), c.expected)
+            << "code " << c.code << " from " << c.old;
+    }
+    // A document no wider than the preview never scrolls.
+    for (uint32_t code = 0; code <= 8; ++code) {
+        EXPECT_EQ(scrollTarget(code, 0, 0, 7), 0u) << code;
+    }
+}
+
+TEST(PreviewScrollingTest, ThumbPositionUsesTheScrollBarsThirtyTwoBits) {
+    struct Case {
+        const char* name;
+        uint16_t word;
+        int32_t track;
+        uint32_t max, expected;
+    } const cases[] = {
+        {"small range", 57, 57, 208, 57},
+        {"above 32767, as the word says", 39808, 39808, 39808, 39808},
+        {"above 65535 from the track position", uint16_t(70000), 70000, 80000, 70000},
+        {"no tracking value: the word, unsigned", 40000, 104, 50000, 40000},
+        {"no tracking value from a failed query", 33000, -1, 40000, 33000},
+        {"clamped to the range", 60000, 60000, 39808, 39808},
+        {"track position beyond the range", uint16_t(90000), 90000, 80000, 80000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thumbPosition(c.word, c.track, c.max), c.expected) << c.name;
+    }
+}
+
+}  // namespace

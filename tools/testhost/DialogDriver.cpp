@@ -1,0 +1,976 @@
+#include "tools/testhost/DialogDriver.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "dialog/LegalNotice.h"
+#include "tests/support/ReferencePasses.h"
+#include "tools/testhost/PngIo.h"
+
+namespace {
+
+constexpr char kCaption[] = "Morvane - version alpha 0.12";
+constexpr int kPreviewId = 1000;
+constexpr int kLightId = 1001;
+constexpr int kDarkId = 1002;
+constexpr int kMethodId = 1003;
+constexpr int kLightTextId = 1005;
+constexpr int kDarkTextId = 1006;
+constexpr int kNoticeId = 1007;
+constexpr int kHorizontalId = 1008;
+constexpr int kVerticalId = 1009;
+constexpr uint32_t kPreview = 192;
+constexpr uint32_t kStep = 16;
+
+struct Step {
+    std::string name;
+    std::string value;
+};
+
+// A PixelBuffer over storage of the test host's own (not host memory).
+struct Image {
+    std::vector<uint32_t> store;
+    PixelBuffer buffer{};
+
+    void make(uint32_t width, uint32_t height) {
+        store.assign(size_t(width) * height, 0);
+        buffer.width = width;
+        buffer.height = height;
+        buffer.pixelCount = width * height;
+        buffer.pixels = store.data();
+    }
+    void copyFrom(const Image& other) {
+        make(other.buffer.width, other.buffer.height);
+        store = other.store;
+        buffer.pixels = store.data();
+    }
+};
+
+// What the dialog should hold and show: the workspace's values as the
+// dialog's rules change them, and the preview computed by the reference
+// passes on the model's own document and work buffers, so that the
+// work buffer's history across positions is the module's.
+struct DialogModel {
+    bool hasInput = false;
+    Image backup, document, work, preview;
+    int32_t light = 8, dark = 8, method = 1;
+    uint32_t left = 0, top = 0, leftMax = 0, topMax = 0;
+    bool methodTwoShown = false;
+
+    void open() {
+        if (hasInput) {
+            const uint32_t w = backup.buffer.width, h = backup.buffer.height;
+            leftMax = w > kPreview ? w - kPreview : 0;
+            topMax = h > kPreview ? h - kPreview : 0;
+            left = leftMax / 2;
+            top = topMax / 2;
+            document.copyFrom(backup);
+            work.copyFrom(backup);
+            preview.make(kPreview, kPreview);
+        }
+        refresh();
+    }
+
+    // One preview run, as refreshPreview makes it.
+    void refresh() {
+        if (method != 1) {
+            // Its random draws, and so what it leaves in the work buffer,
+            // depend on how often the dialog repainted.
+            methodTwoShown = true;
+            return;
+        }
+        if (!hasInput) {
+            return;
+        }
+        reference::Run run;
+        run.light = light;
+        run.dark = dark;
+        run.method = method;
+        run.preview = true;
+        run.previewLeft = left;
+        run.previewTop = top;
+        const PixelBuffer* result =
+            reference::runPasses(run, backup.buffer, document.buffer, work.buffer);
+        for (uint32_t y = 0; y < kPreview && top + y < result->height; ++y) {
+            for (uint32_t x = 0; x < kPreview && left + x < result->width; ++x) {
+                preview.store[size_t(y) * kPreview + x] =
+                    result->pixels[size_t(top + y) * result->width + left + x];
+            }
+        }
+    }
+};
+
+struct Driver {
+    std::vector<Step> steps;
+    HWND owner = nullptr;
+    std::thread thread;
+    std::atomic<bool> runEnded{false};
+    bool running = false;
+    std::string error;
+    DialogModel model;
+    HWND dialog = nullptr;
+    DWORD dialogThread = 0;
+    bool dialogEnded = false;
+    int syncCounter = 0;
+};
+
+Driver driver;
+
+bool fail(const std::string& message) {
+    if (driver.error.empty()) {
+        driver.error = message;
+    }
+    return false;
+}
+
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof(text), pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool parseScript(const std::string& script, std::vector<Step>& steps, std::string& error) {
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find(';', start);
+        if (end == std::string::npos) {
+            end = script.size();
+        }
+        const std::string item = script.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) {
+            continue;
+        }
+        const size_t equals = item.find('=');
+        Step step{item.substr(0, equals),
+                  equals == std::string::npos ? "" : item.substr(equals + 1)};
+        static const char* const known[] = {"input",         "light",
+                                            "dark",          "method",
+                                            "lightkey",      "darkkey",
+                                            "methodkey",     "hscroll",
+                                            "vscroll",       "hclick",
+                                            "vclick",        "hdrag",
+                                            "vdrag",         "check-controls",
+                                            "check-preview", "check-placement",
+                                            "capture",       "screenshot",
+                                            "reference",     "bench-slider",
+                                            "wait",          "ok",
+                                            "cancel",        "esc",
+                                            "close",         "no-dialog"};
+        if (std::none_of(std::begin(known), std::end(known),
+                         [&](const char* k) { return step.name == k; })) {
+            error = "unknown step '" + item + "'";
+            return false;
+        }
+        steps.push_back(step);
+    }
+    return true;
+}
+
+// --- The dialog and its controls ------------------------------------------
+
+HWND item(int id) {
+    return GetDlgItem(driver.dialog, id);
+}
+
+HWND findDialog() {
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "#32770", kCaption)) != nullptr) {
+        if (GetWindow(candidate, GW_OWNER) == driver.owner) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Returns once the dialog's thread has handled everything posted to it so
+// far: a marker posted after them is seen only when they are done.
+bool syncWithDialog() {
+    const WPARAM marker = 40000 + WPARAM(++driver.syncCounter % 1000);
+    HWND notice = item(kNoticeId);
+    PostMessageA(notice, EM_SETLIMITTEXT, marker, 0);
+    for (int i = 0; i < 500; ++i) {
+        DWORD_PTR limit = 0;
+        SendMessageTimeoutA(notice, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 2000, &limit);
+        if (limit == marker) {
+            return true;
+        }
+        sleepMs(10);
+    }
+    return fail("the dialog stopped handling messages");
+}
+
+SCROLLINFO scrollInfo(HWND scrollBar) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    SendMessageA(scrollBar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
+
+// The screen's pixels in a rectangle, as 0x00RRGGBB words, rows top down.
+std::vector<uint32_t> captureScreen(const RECT& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> pixels(size_t(std::max(w, 0)) * std::max(h, 0), 0);
+    if (pixels.empty()) {
+        return pixels;
+    }
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ kept = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const uint32_t* words = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = words[i] & 0x00FFFFFFu;
+    }
+    SelectObject(memory, kept);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+bool savePixels(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h) {
+    hostsim::Document image(w, h, 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[size_t(y) * w + x];
+            image.at(0, x, y) = uint8_t(p >> 16);
+            image.at(1, x, y) = uint8_t(p >> 8);
+            image.at(2, x, y) = uint8_t(p);
+        }
+    }
+    std::string error;
+    return writePng(path, image, error) || fail(error);
+}
+
+RECT previewScreenRect() {
+    POINT origin{0, 0};
+    ClientToScreen(item(kPreviewId), &origin);
+    return RECT{origin.x, origin.y, origin.x + LONG(kPreview), origin.y + LONG(kPreview)};
+}
+
+// --- Steps ----------------------------------------------------------------
+
+bool parseNumber(const std::string& text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0';
+}
+
+bool loadInput(const std::string& path) {
+    hostsim::Document document;
+    std::string error;
+    if (!readPng(path, 3, document, error)) {
+        return fail(error);
+    }
+    DialogModel& m = driver.model;
+    m.backup.make(uint32_t(document.width), uint32_t(document.height));
+    for (int32_t y = 0; y < document.height; ++y) {
+        for (int32_t x = 0; x < document.width; ++x) {
+            m.backup.store[size_t(y) * document.width + x] = uint32_t(document.at(0, x, y)) << 16 |
+                                                             uint32_t(document.at(1, x, y)) << 8 |
+                                                             document.at(2, x, y);
+        }
+    }
+    m.hasInput = true;
+    return true;
+}
+
+struct Axis {
+    bool horizontal;
+    int id;
+    uint32_t* position;
+    uint32_t maximum;
+    const char* name;
+};
+
+Axis axis(bool horizontal) {
+    DialogModel& m = driver.model;
+    return horizontal ? Axis{true, kHorizontalId, &m.left, m.leftMax, "horizontal"}
+                      : Axis{false, kVerticalId, &m.top, m.topMax, "vertical"};
+}
+
+void setModelPosition(const Axis& a, uint32_t position) {
+    if (position != *a.position) {
+        *a.position = position;
+        driver.model.refresh();
+    }
+}
+
+bool checkPosition(const Axis& a) {
+    const SCROLLINFO info = scrollInfo(item(a.id));
+    if (uint32_t(info.nPos) != *a.position) {
+        return fail(format("%s scroll bar at %d, expected %u", a.name, info.nPos, *a.position));
+    }
+    return true;
+}
+
+struct SliderInfo {
+    int id;
+    int32_t* value;
+    int textId;
+    int32_t minimum, maximum;
+    const char* name;
+};
+
+SliderInfo slider(const std::string& name) {
+    DialogModel& m = driver.model;
+    if (name.rfind("light", 0) == 0) {
+        return SliderInfo{kLightId, &m.light, kLightTextId, 0, 32, "Light"};
+    }
+    if (name.rfind("dark", 0) == 0) {
+        return SliderInfo{kDarkId, &m.dark, kDarkTextId, 0, 32, "Dark"};
+    }
+    return SliderInfo{kMethodId, &m.method, 0, 1, 2, "Method"};
+}
+
+// The slider and its text box show the model's value.
+bool checkSlider(const SliderInfo& s) {
+    const LRESULT position = SendMessageA(item(s.id), TBM_GETPOS, 0, 0);
+    if (position != *s.value) {
+        return fail(format("%s slider at %ld, expected %d", s.name, long(position), *s.value));
+    }
+    if (s.textId != 0) {
+        BOOL ok = FALSE;
+        const UINT shown = GetDlgItemInt(driver.dialog, s.textId, &ok, FALSE);
+        if (!ok || int32_t(shown) != *s.value) {
+            return fail(format("%s text box shows %u, expected %d", s.name, shown, *s.value));
+        }
+    }
+    return true;
+}
+
+void setModelSlider(const SliderInfo& s, int32_t value) {
+    value = std::min(std::max(value, s.minimum), s.maximum);
+    if (value != *s.value) {
+        *s.value = value;
+        driver.model.refresh();
+    }
+}
+
+bool moveSlider(const std::string& name, const std::string& value) {
+    long target = 0;
+    if (!parseNumber(value, target)) {
+        return fail("bad slider value " + value);
+    }
+    const SliderInfo s = slider(name);
+    HWND control = item(s.id);
+    SendMessageA(control, TBM_SETPOS, TRUE, target);
+    const LRESULT now = SendMessageA(control, TBM_GETPOS, 0, 0);
+    SendMessageA(driver.dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, now),
+                 reinterpret_cast<LPARAM>(control));
+    SendMessageA(driver.dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                 reinterpret_cast<LPARAM>(control));
+    setModelSlider(s, int32_t(target));
+    // A slider's notification never moves the preview window.
+    return checkSlider(s) && checkPosition(axis(true)) && checkPosition(axis(false));
+}
+
+bool pressSliderKey(const std::string& name, const std::string& key) {
+    const SliderInfo s = slider(name);
+    WPARAM virtualKey = 0;
+    int32_t target = *s.value;
+    if (key == "right") {
+        virtualKey = VK_RIGHT;
+        target += 1;
+    } else if (key == "left") {
+        virtualKey = VK_LEFT;
+        target -= 1;
+    } else if (key == "home") {
+        virtualKey = VK_HOME;
+        target = s.minimum;
+    } else if (key == "end") {
+        virtualKey = VK_END;
+        target = s.maximum;
+    } else {
+        return fail("bad key " + key);
+    }
+    PostMessageA(item(s.id), WM_KEYDOWN, virtualKey, 1);
+    PostMessageA(item(s.id), WM_KEYUP, virtualKey, 1 | (3u << 30));
+    if (!syncWithDialog()) {
+        return false;
+    }
+    setModelSlider(s, target);
+    return checkSlider(s);
+}
+
+// A notification as the platform sends it for the scroll bar.
+bool sendScroll(bool horizontal, const std::string& value) {
+    const Axis a = axis(horizontal);
+    const std::string code = value.substr(0, value.find(':'));
+    long thumb = 0;
+    if (value.find(':') != std::string::npos &&
+        !parseNumber(value.substr(value.find(':') + 1), thumb)) {
+        return fail("bad scroll position in " + value);
+    }
+    struct Code {
+        const char* horizontalName;
+        const char* verticalName;
+        WORD code;
+    };
+    static const Code codes[] = {
+        {"lineleft", "lineup", SB_LINELEFT},
+        {"lineright", "linedown", SB_LINERIGHT},
+        {"pageleft", "pageup", SB_PAGELEFT},
+        {"pageright", "pagedown", SB_PAGERIGHT},
+        {"thumbposition", "thumbposition", SB_THUMBPOSITION},
+        {"thumbtrack", "thumbtrack", SB_THUMBTRACK},
+        {"left", "top", SB_LEFT},
+        {"right", "bottom", SB_RIGHT},
+        {"endscroll", "endscroll", SB_ENDSCROLL},
+    };
+    const Code* found = std::find_if(std::begin(codes), std::end(codes), [&](const Code& c) {
+        return code == (horizontal ? c.horizontalName : c.verticalName);
+    });
+    if (found == std::end(codes)) {
+        return fail("bad scroll code " + value);
+    }
+    const uint32_t old = *a.position;
+    uint32_t expected = old;
+    switch (found->code) {
+        case SB_LINELEFT:
+        case SB_PAGELEFT:
+            expected = old > kStep ? old - kStep : 0;
+            break;
+        case SB_LINERIGHT:
+        case SB_PAGERIGHT:
+            expected = old + kStep < a.maximum ? old + kStep : a.maximum;
+            break;
+        case SB_THUMBPOSITION:
+            expected = std::min<uint32_t>(uint32_t(thumb) & 0xFFFFu, a.maximum);
+            break;
+        default:
+            break;
+    }
+    SendMessageA(driver.dialog, horizontal ? WM_HSCROLL : WM_VSCROLL,
+                 MAKEWPARAM(found->code, WORD(thumb)), reinterpret_cast<LPARAM>(item(a.id)));
+    setModelPosition(a, expected);
+    // The sliders stay where they were.
+    return checkPosition(a) && checkSlider(slider("light")) && checkSlider(slider("dark")) &&
+           checkSlider(slider("method"));
+}
+
+struct BarGeometry {
+    int length;     // client length along the bar
+    int across;     // client thickness
+    int arrow;      // length of each arrow button
+    int thumbFrom;  // thumb's extent along the bar, client coordinates
+    int thumbTo;
+};
+
+BarGeometry geometry(HWND bar, bool horizontal) {
+    RECT client{};
+    GetClientRect(bar, &client);
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof(info);
+    SendMessageA(bar, SBM_GETSCROLLBARINFO, 0, reinterpret_cast<LPARAM>(&info));
+    BarGeometry g{};
+    g.length = horizontal ? client.right : client.bottom;
+    g.across = horizontal ? client.bottom : client.right;
+    g.arrow = info.dxyLineButton;
+    g.thumbFrom = info.xyThumbTop;
+    g.thumbTo = info.xyThumbBottom;
+    return g;
+}
+
+LPARAM clientPoint(bool horizontal, int along, int across) {
+    return horizontal ? MAKELPARAM(along, across) : MAKELPARAM(across, along);
+}
+
+// The mouse on the scroll bar itself; the bar turns it into notifications.
+bool clickScrollBar(bool horizontal, const std::string& part) {
+    const Axis a = axis(horizontal);
+    HWND bar = item(a.id);
+    const BarGeometry g = geometry(bar, horizontal);
+    int along = 0;
+    uint32_t expected = *a.position;
+    const uint32_t back = expected > kStep ? expected - kStep : 0;
+    const uint32_t forward = expected + kStep < a.maximum ? expected + kStep : a.maximum;
+    if (part == "back-arrow") {
+        along = g.arrow / 2;
+        expected = back;
+    } else if (part == "forward-arrow") {
+        along = g.length - g.arrow / 2 - 1;
+        expected = forward;
+    } else if (part == "back-page" && g.thumbFrom > g.arrow + 1) {
+        along = (g.arrow + g.thumbFrom) / 2;
+        expected = back;
+    } else if (part == "forward-page" && g.thumbTo < g.length - g.arrow - 1) {
+        along = (g.thumbTo + g.length - g.arrow) / 2;
+        expected = forward;
+    } else {
+        return fail("cannot click " + part + " of the " + a.name + " scroll bar");
+    }
+    const LPARAM point = clientPoint(horizontal, along, g.across / 2);
+    PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(bar, WM_LBUTTONUP, 0, point);
+    if (!syncWithDialog()) {
+        return false;
+    }
+    setModelPosition(a, expected);
+    return checkPosition(a);
+}
+
+// Drags the thumb. While the button is still down the scroll bar reports
+// the position under the thumb, which is what releasing it there must give;
+// the ends must give 0 and the maximum.
+bool dragThumb(bool horizontal, const std::string& to) {
+    const Axis a = axis(horizontal);
+    HWND bar = item(a.id);
+    const BarGeometry g = geometry(bar, horizontal);
+    if (g.thumbTo <= g.thumbFrom) {
+        return fail(std::string("the ") + a.name + " scroll bar shows no thumb");
+    }
+    const int from = (g.thumbFrom + g.thumbTo) / 2;
+    int target = from;
+    long offset = 0;
+    if (to == "start") {
+        target = -5;
+    } else if (to == "end") {
+        target = g.length + 5;
+    } else if (parseNumber(to, offset)) {
+        target = from + int(offset);
+    } else {
+        return fail("bad drag target " + to);
+    }
+    const int across = g.across / 2;
+    PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(horizontal, from, across));
+    for (int i = 1; i <= 4; ++i) {
+        PostMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON,
+                     clientPoint(horizontal, from + (target - from) * i / 4, across));
+    }
+    if (!syncWithDialog()) {
+        return false;
+    }
+    SCROLLINFO tracking{};
+    tracking.cbSize = sizeof(tracking);
+    tracking.fMask = SIF_TRACKPOS;
+    SendMessageA(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&tracking));
+    const uint32_t expected = to == "start" ? 0
+                              : to == "end"
+                                  ? a.maximum
+                                  : std::min<uint32_t>(uint32_t(tracking.nTrackPos), a.maximum);
+    if (uint32_t(tracking.nTrackPos) != expected) {
+        return fail(format("%s thumb dragged to %d, the bar tracks %d, expected %u", a.name, target,
+                           tracking.nTrackPos, expected));
+    }
+    PostMessageA(bar, WM_LBUTTONUP, 0, clientPoint(horizontal, target, across));
+    if (!syncWithDialog()) {
+        return false;
+    }
+    setModelPosition(a, expected);
+    return checkPosition(a);
+}
+
+bool checkControls() {
+    struct Range {
+        int id;
+        long minimum, maximum, ticks;
+        const char* name;
+    } const ranges[] = {{kLightId, 0, 32, 17, "Light"},
+                        {kDarkId, 0, 32, 17, "Dark"},
+                        {kMethodId, 1, 2, 2, "Method"}};
+    for (const Range& r : ranges) {
+        HWND control = item(r.id);
+        const long minimum = long(SendMessageA(control, TBM_GETRANGEMIN, 0, 0));
+        const long maximum = long(SendMessageA(control, TBM_GETRANGEMAX, 0, 0));
+        const long ticks = long(SendMessageA(control, TBM_GETNUMTICS, 0, 0));
+        if (minimum != r.minimum || maximum != r.maximum || ticks != r.ticks) {
+            return fail(
+                format("%s slider: range %ld..%ld with %ld ticks, expected %ld..%ld with "
+                       "%ld",
+                       r.name, minimum, maximum, ticks, r.minimum, r.maximum, r.ticks));
+        }
+    }
+    if (!checkSlider(slider("light")) || !checkSlider(slider("dark")) ||
+        !checkSlider(slider("method"))) {
+        return false;
+    }
+    for (bool horizontal : {true, false}) {
+        const Axis a = axis(horizontal);
+        const SCROLLINFO info = scrollInfo(item(a.id));
+        if (info.nMin != 0 || uint32_t(info.nMax) != a.maximum || info.nPage != 0) {
+            return fail(format("%s scroll range %d..%d page %u, expected 0..%u page 0", a.name,
+                               info.nMin, info.nMax, info.nPage, a.maximum));
+        }
+        if (!checkPosition(a)) {
+            return false;
+        }
+    }
+    std::vector<char> text(4096, 0);
+    const LRESULT length = SendMessageA(item(kNoticeId), WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(item(kNoticeId), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    if (size_t(length) != legalNoticeLength || std::strcmp(text.data(), legalNotice) != 0) {
+        return fail(format("the legal notice shows %ld characters, not the notice's %u",
+                           long(length), unsigned(legalNoticeLength)));
+    }
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    GetGUIThreadInfo(driver.dialogThread, &gui);
+    if (gui.hwndFocus != item(IDOK)) {
+        return fail("the focus is not on OK");
+    }
+    return true;
+}
+
+bool checkPreview() {
+    const DialogModel& m = driver.model;
+    if (!m.hasInput) {
+        return fail("check-preview needs input=");
+    }
+    if (m.methodTwoShown) {
+        return fail("check-preview: method 2 has been shown, the preview is not predictable");
+    }
+    // Only what lies inside the control can be on screen: under wine the
+    // dialog font's metrics can make it smaller than 192 pixels one way.
+    RECT control{};
+    GetClientRect(item(kPreviewId), &control);
+    const uint32_t w = std::min<uint32_t>(kPreview, uint32_t(std::max<LONG>(control.right, 0)));
+    const uint32_t h = std::min<uint32_t>(kPreview, uint32_t(std::max<LONG>(control.bottom, 0)));
+    if (w < kPreview / 2 || h < kPreview / 2) {
+        return fail(format("the preview control is only %ld x %ld", control.right, control.bottom));
+    }
+    // What was painted reaches the screen when the window system flushes it.
+    std::vector<uint32_t> captured;
+    size_t mismatch = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        captured = captureScreen(previewScreenRect());
+        mismatch = captured.size();
+        for (size_t i = 0; i < captured.size(); ++i) {
+            if (i % kPreview < w && i / kPreview < h &&
+                captured[i] != (m.preview.store[i] & 0x00FFFFFFu)) {
+                mismatch = i;
+                break;
+            }
+        }
+        if (mismatch == captured.size()) {
+            return true;
+        }
+        sleepMs(100);
+    }
+    savePixels("preview-captured.png", captured, kPreview, kPreview);
+    std::vector<uint32_t> expected(m.preview.store);
+    savePixels("preview-expected.png", expected, kPreview, kPreview);
+    return fail(
+        format("preview at %u,%u (light %d dark %d, %u x %u compared): pixel %u,%u "
+               "on screen %06x, expected %06x (saved preview-captured.png, "
+               "preview-expected.png)",
+               m.left, m.top, m.light, m.dark, w, h, unsigned(mismatch % kPreview),
+               unsigned(mismatch / kPreview), captured[mismatch],
+               m.preview.store[mismatch] & 0x00FFFFFFu));
+}
+
+// Where the dialog belongs, worked out from the owner and the screen.
+bool checkPlacement() {
+    RECT client{};
+    GetClientRect(driver.owner, &client);
+    POINT topLeft{client.left, client.top}, bottomRight{client.right, client.bottom};
+    ClientToScreen(driver.owner, &topLeft);
+    ClientToScreen(driver.owner, &bottomRight);
+    RECT frame{};
+    GetWindowRect(driver.dialog, &frame);
+    const long w = frame.right - frame.left, h = frame.bottom - frame.top;
+    long caption = GetSystemMetrics(SM_CXSIZE);
+    if ((GetWindowLongA(driver.dialog, GWL_STYLE) & WS_SYSMENU) == 0) {
+        caption -= caption / 3;
+    }
+    long x = topLeft.x + std::max(bottomRight.x - topLeft.x - w, 0L) / 2 - caption;
+    if (x + w > GetSystemMetrics(SM_CXSCREEN)) {
+        x = std::max(GetSystemMetrics(SM_CXSCREEN) - w, 0L);
+    }
+    long y = topLeft.y + std::max(bottomRight.y - topLeft.y - h, 0L) / 3;
+    if (y + h > GetSystemMetrics(SM_CYSCREEN)) {
+        y = std::max(GetSystemMetrics(SM_CYSCREEN) - h, 0L);
+    }
+    if (frame.left != x || frame.top != y) {
+        return fail(format("dialog at %ld,%ld, expected %ld,%ld (owner client %ld,%ld-%ld,%ld)",
+                           frame.left, frame.top, x, y, topLeft.x, topLeft.y, bottomRight.x,
+                           bottomRight.y));
+    }
+    return true;
+}
+
+bool capture(const std::string& path) {
+    sleepMs(300);
+    return savePixels(path, captureScreen(previewScreenRect()), kPreview, kPreview);
+}
+
+bool screenshot(const std::string& path) {
+    sleepMs(300);
+    RECT frame{};
+    GetWindowRect(driver.dialog, &frame);
+    return savePixels(path, captureScreen(frame), frame.right - frame.left,
+                      frame.bottom - frame.top);
+}
+
+// The result OK must give: the reference's full run from the input.
+bool writeReference(const std::string& path) {
+    const DialogModel& m = driver.model;
+    if (!m.hasInput || m.method != 1) {
+        return fail("reference= needs input= and method 1");
+    }
+    Image document, work;
+    document.copyFrom(m.backup);
+    work.copyFrom(m.backup);
+    reference::Run run;
+    run.light = m.light;
+    run.dark = m.dark;
+    const PixelBuffer* result =
+        reference::runPasses(run, m.backup.buffer, document.buffer, work.buffer);
+    std::vector<uint32_t> pixels(result->pixels, result->pixels + result->pixelCount);
+    return savePixels(path, pixels, int(result->width), int(result->height));
+}
+
+// Each change goes from the message to the painted preview inside the one
+// sent message, so its round trip is the time the user waits.
+bool benchSlider(const std::string& value) {
+    long count = 0;
+    if (!parseNumber(value, count) || count <= 0) {
+        return fail("bad bench-slider count " + value);
+    }
+    HWND control = item(kLightId);
+    std::vector<double> ms;
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    for (long i = 0; i < count; ++i) {
+        const int32_t target = driver.model.light == 16 ? 17 : 16;
+        SendMessageA(control, TBM_SETPOS, TRUE, target);
+        QueryPerformanceCounter(&before);
+        SendMessageA(driver.dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, target),
+                     reinterpret_cast<LPARAM>(control));
+        QueryPerformanceCounter(&after);
+        driver.model.light = target;
+        ms.push_back(double(after.QuadPart - before.QuadPart) * 1000.0 /
+                     double(frequency.QuadPart));
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : ms) {
+        sum += v;
+    }
+    const SCROLLINFO h = scrollInfo(item(kHorizontalId));
+    const SCROLLINFO v = scrollInfo(item(kVerticalId));
+    std::printf(
+        "bench-slider: document %dx%d, %ld Light changes (Light 16/17, Dark %d, Method "
+        "%d): min %.2f ms, median %.2f ms, mean %.2f ms, max %.2f ms\n",
+        h.nMax + int(kPreview), v.nMax + int(kPreview), count, driver.model.dark,
+        driver.model.method, sorted.front(), sorted[sorted.size() / 2], sum / double(ms.size()),
+        sorted.back());
+    std::fflush(stdout);
+    return true;
+}
+
+bool waitForDialogEnd() {
+    for (int i = 0; i < 3000; ++i) {
+        if (!IsWindow(driver.dialog)) {
+            driver.dialogEnded = true;
+            return true;
+        }
+        sleepMs(10);
+    }
+    return fail("the dialog did not close");
+}
+
+bool endDialog(const std::string& how) {
+    if (how == "ok" || how == "cancel") {
+        PostMessageA(item(how == "ok" ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+    } else if (how == "esc") {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        GetGUIThreadInfo(driver.dialogThread, &gui);
+        HWND focus = gui.hwndFocus != nullptr ? gui.hwndFocus : driver.dialog;
+        PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 1 | (3u << 30));
+    } else {
+        // What the caption's close box sends.
+        PostMessageA(driver.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return waitForDialogEnd();
+}
+
+bool waitForDialog() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (std::chrono::steady_clock::now() < deadline) {
+        HWND found = findDialog();
+        if (found != nullptr && IsWindowVisible(found)) {
+            driver.dialog = found;
+            driver.dialogThread = GetWindowThreadProcessId(found, nullptr);
+            // Let the first paint, and with it the first preview, happen.
+            sleepMs(300);
+            driver.model.open();
+            if (!driver.model.hasInput) {
+                // Without the document the ranges come from the scroll bars.
+                driver.model.leftMax = uint32_t(scrollInfo(item(kHorizontalId)).nMax);
+                driver.model.topMax = uint32_t(scrollInfo(item(kVerticalId)).nMax);
+                driver.model.left = uint32_t(scrollInfo(item(kHorizontalId)).nPos);
+                driver.model.top = uint32_t(scrollInfo(item(kVerticalId)).nPos);
+            }
+            return true;
+        }
+        if (driver.runEnded) {
+            return fail("the dialog did not appear");
+        }
+        sleepMs(20);
+    }
+    return fail("the dialog did not appear in time");
+}
+
+bool watchForNoDialog() {
+    while (!driver.runEnded) {
+        HWND found = findDialog();
+        if (found != nullptr) {
+            PostMessageA(found, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return fail("the dialog appeared");
+        }
+        sleepMs(20);
+    }
+    return true;
+}
+
+bool playStep(const Step& step) {
+    const std::string& n = step.name;
+    if (n == "input") {
+        return true;  // loaded before the run
+    }
+    if (n == "wait") {
+        long ms = 0;
+        if (!parseNumber(step.value, ms)) {
+            return fail("bad wait " + step.value);
+        }
+        sleepMs(int(ms));
+        return true;
+    }
+    if (n == "reference") {
+        return writeReference(step.value);
+    }
+    if (n == "no-dialog") {
+        return watchForNoDialog();
+    }
+    if (driver.dialog == nullptr && !waitForDialog()) {
+        return false;
+    }
+    if (driver.dialogEnded) {
+        return fail("step " + n + " after the dialog ended");
+    }
+    if (n == "light" || n == "dark" || n == "method") {
+        return moveSlider(n, step.value);
+    }
+    if (n == "lightkey" || n == "darkkey" || n == "methodkey") {
+        return pressSliderKey(n, step.value);
+    }
+    if (n == "hscroll" || n == "vscroll") {
+        return sendScroll(n[0] == 'h', step.value);
+    }
+    if (n == "hclick" || n == "vclick") {
+        return clickScrollBar(n[0] == 'h', step.value);
+    }
+    if (n == "hdrag" || n == "vdrag") {
+        return dragThumb(n[0] == 'h', step.value);
+    }
+    if (n == "check-controls") {
+        return checkControls();
+    }
+    if (n == "check-preview") {
+        return checkPreview();
+    }
+    if (n == "check-placement") {
+        return checkPlacement();
+    }
+    if (n == "capture") {
+        return capture(step.value);
+    }
+    if (n == "screenshot") {
+        return screenshot(step.value);
+    }
+    if (n == "bench-slider") {
+        return benchSlider(step.value);
+    }
+    return endDialog(n);
+}
+
+void play() {
+    for (const Step& step : driver.steps) {
+        if (!playStep(step)) {
+            driver.error = "step " + step.name + (step.value.empty() ? "" : "=" + step.value) +
+                           ": " + driver.error;
+            break;
+        }
+    }
+    // A failed step, or a script without an end, must not leave the run
+    // waiting for a user.
+    if (driver.dialog != nullptr && IsWindow(driver.dialog)) {
+        if (driver.error.empty()) {
+            driver.error = "the script ended with the dialog still open";
+        }
+        PostMessageA(driver.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+}  // namespace
+
+bool startDialogDriver(const std::string& script, void* ownerWindow, std::string& error) {
+    if (driver.running) {
+        error = "the driver is already running";
+        return false;
+    }
+    driver.steps.clear();
+    driver.error.clear();
+    driver.model = DialogModel();
+    driver.dialog = nullptr;
+    driver.dialogEnded = false;
+    driver.runEnded = false;
+    driver.owner = static_cast<HWND>(ownerWindow);
+    if (!parseScript(script, driver.steps, error)) {
+        return false;
+    }
+    for (const Step& step : driver.steps) {
+        if (step.name == "input" && !loadInput(step.value)) {
+            error = driver.error;
+            return false;
+        }
+    }
+    driver.running = true;
+    driver.thread = std::thread(play);
+    return true;
+}
+
+bool finishDialogDriver(std::string& error) {
+    if (!driver.running) {
+        error = "the driver is not running";
+        return false;
+    }
+    driver.runEnded = true;
+    driver.thread.join();
+    driver.running = false;
+    error = driver.error;
+    return error.empty();
+}
