@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the benchmarks in Release, natively (Google Benchmark, with OpenCV's
-# dilate for comparison) and for 32-bit Windows (our timing harness, run
-# under wine), runs both and prints the figures side by side with the ratios
-# of the speed targets. Single-threaded; it checks nothing.
+# dilate for comparison) and for 32-bit and 64-bit Windows (our timing
+# harness, run under wine), runs all three and prints the figures side by
+# side with the ratios of the speed targets. Single-threaded; it checks
+# nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,17 +17,24 @@ cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench >/dev/nul
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
+cmake -S "$root" -B "$build/bench-win64" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+cmake --build "$build/bench-win64" -j "$jobs" --target kelvorin_bench >/dev/null
 
 native=$(mktemp)
 win32=$(mktemp)
-trap 'rm -f "$native" "$win32"' EXIT
+win64=$(mktemp)
+trap 'rm -f "$native" "$win32" "$win64"' EXIT
 echo "Running natively..." >&2
 "$build/bench-native/bench/kelvorin_bench" --benchmark_format=csv 2>/dev/null >"$native"
 echo "Running the 32-bit build under wine..." >&2
 "$build/bench-win32/wine-run.sh" "$build/bench-win32/bench/kelvorin_bench.exe" 2>/dev/null |
     tr -d '\r' >"$win32"
+echo "Running the 64-bit build under wine..." >&2
+"$build/bench-win64/wine-run.sh" "$build/bench-win64/bench/kelvorin_bench.exe" 2>/dev/null |
+    tr -d '\r' >"$win64"
 
-# Both files are CSV with Google Benchmark's columns: name, iterations,
+# All three files are CSV with Google Benchmark's columns: name, iterations,
 # real_time, cpu_time, time_unit, ..., label, error_occurred.
 awk -F, '
 function key(name) { gsub(/"/, "", name); sub(/\/real_time$/, "", name); return name }
@@ -39,7 +47,8 @@ $1 !~ /^"/ { next }
     if (!(k in seen)) { seen[k] = 1; order[++n] = k }
     label = $8; gsub(/"/, "", label)
     if (file == 1) { nat[k] = ms($3, $5); natLabel[k] = label }
-    else { win[k] = ms($3, $5); winLabel[k] = label }
+    else if (file == 2) { win[k] = ms($3, $5); winLabel[k] = label }
+    else { w64[k] = ms($3, $5); w64Label[k] = label }
 }
 function cell(v) { return v == "" ? "-" : sprintf("%.2f", v) }
 function ratio(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.2f", a / b) }
@@ -49,27 +58,27 @@ function best(table, method,    p) {
     return "method " method " iteration (scalar)"
 }
 END {
-    printf "%-36s %12s %12s   %s\n", "case (6000 x 4000 unless noted)", "native ms", "32-bit ms", "document (native / 32-bit)"
+    printf "%-36s %12s %12s %12s   %s\n", "case (6000 x 4000 unless noted)", "native ms", "32-bit ms", "64-bit ms", "document (native / 32-bit / 64-bit)"
     for (i = 1; i <= n; i++) {
         k = order[i]
         doc = ""
-        if (k ~ /preview/) doc = natLabel[k] " / " winLabel[k]
-        printf "%-36s %12s %12s   %s\n", k, cell(nat[k]), cell(win[k]), doc
+        if (k ~ /preview/) doc = natLabel[k] " / " winLabel[k] " / " w64Label[k]
+        printf "%-36s %12s %12s %12s   %s\n", k, cell(nat[k]), cell(win[k]), cell(w64[k]), doc
     }
     print ""
-    printf "%-64s %8s %8s\n", "ratio (target)", "native", "32-bit"
+    printf "%-64s %8s %8s %8s\n", "ratio (target)", "native", "32-bit", "64-bit"
     for (p = 0; p < 3; p++) {
         path = p == 0 ? "avx2" : p == 1 ? "sse2" : "scalar"
         m1 = "method 1 iteration (" path ")"; m2 = "method 2 iteration (" path ")"
-        if (!(m1 in nat) && !(m1 in win)) continue
-        printf "%-64s %8s %8s\n", "method 1 / cv::dilate, native (<= 0.85), " path, ratio(nat[m1], nat["cv::dilate 3x3"]), "-"
-        printf "%-64s %8s %8s\n", "method 1 / memcpy, 32-bit (<= 1.6), " path, ratio(nat[m1], nat["memcpy"]), ratio(win[m1], win["memcpy"])
-        printf "%-64s %8s %8s\n", "method 2 / memcpy (<= 5 native, <= 8 32-bit), " path, ratio(nat[m2], nat["memcpy"]), ratio(win[m2], win["memcpy"])
+        if (!(m1 in nat) && !(m1 in win) && !(m1 in w64)) continue
+        printf "%-64s %8s %8s %8s\n", "method 1 / cv::dilate, native (<= 0.85), " path, ratio(nat[m1], nat["cv::dilate 3x3"]), "-", "-"
+        printf "%-64s %8s %8s %8s\n", "method 1 / memcpy, 32-bit (<= 1.6), " path, ratio(nat[m1], nat["memcpy"]), ratio(win[m1], win["memcpy"]), ratio(w64[m1], w64["memcpy"])
+        printf "%-64s %8s %8s %8s\n", "method 2 / memcpy (<= 5 native, <= 8 32-bit), " path, ratio(nat[m2], nat["memcpy"]), ratio(win[m2], win["memcpy"]), ratio(w64[m2], w64["memcpy"])
     }
     for (m = 1; m <= 2; m++) {
         s = "preview refresh method " m " (1 MP)"; l = "preview refresh method " m " (large)"
-        printf "%-64s %8s %8s\n", "preview large / 1 MP, method " m " (about 1)", ratio(nat[l], nat[s]), ratio(win[l], win[s])
+        printf "%-64s %8s %8s %8s\n", "preview large / 1 MP, method " m " (about 1)", ratio(nat[l], nat[s]), ratio(win[l], win[s]), ratio(w64[l], w64[s])
     }
     print ""
-    print "The module uses " best(nat, 1) " natively and " best(win, 1) " in the 32-bit build on this machine."
-}' "$native" "$win32"
+    print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
+}' "$native" "$win32" "$win64"
