@@ -43,7 +43,9 @@ struct TransferTest : ::testing::Test {
     }
     void TearDown() override {
         documentBuffer.release();
+        currentFilterRecord = nullptr;
         basicSuite = nullptr;
+        hostResult = nullptr;
     }
     static std::vector<VRect> rects(const HostSimulator& host) {
         std::vector<VRect> out;

@@ -20,7 +20,13 @@ struct PluginMainTest : ::testing::Test {
         teststub::dialogBehaviour = nullptr;
         teststub::dialogCalls = 0;
     }
-    void TearDown() override { teststub::dialogBehaviour = nullptr; }
+    void TearDown() override {
+        teststub::dialogBehaviour = nullptr;
+        // The simulators are gone: no later test may reach them.
+        currentFilterRecord = nullptr;
+        basicSuite = nullptr;
+        hostResult = nullptr;
+    }
 };
 
 TEST_F(PluginMainTest, SelectorsThatDoNothingLeaveTheResultWord) {
