@@ -9,8 +9,8 @@ machine=$3
 headers=$("$objdump" -p "$module")
 fail() { echo "check-module: $module: $*" >&2; exit 1; }
 
-"$objdump" -f "$module" | grep -q "file format pe-$machine\|architecture: $machine" \
-    || fail "not a $machine module"
+# The whole format name: an x64 module's architecture line also says i386.
+"$objdump" -f "$module" | grep -q "file format pei-$machine\$" || fail "not a $machine module"
 exports=$(printf '%s\n' "$headers" |
     sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] *//p')
 [ "$exports" = "PluginMain" ] || fail "exports are: $exports"

@@ -2,7 +2,9 @@
 // manager find them (the module mapped as data, FindResourceEx in language
 // 0x0809) and checks each against what it must hold:
 //   - exactly three resources: "PIPL" 16000, dialog 102 and bitmap 112;
-//   - the property list, byte for byte;
+//   - the PE machine type, that of this build (0x14c x86, 0x8664 x64), and
+//     the entry point property named for it (`wx86`, `8664`) alone;
+//   - the property list, byte for byte (the x86 or the x64 one);
 //   - dialog template 102: header, font and every control;
 //   - bitmap 112: a 256 x 48 bottom-up 8-bit DIB with 256 colours, 13,352 bytes.
 // Prints every difference; exit code 0 when there is none.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/ExpectedPropertyList.h"
+#include "tools/testhost/PropertyList.h"
 
 namespace {
 
@@ -95,9 +98,60 @@ void checkResourceSet(HMODULE module) {
     }
 }
 
-void checkPropertyList(HMODULE module) {
+// The module must be of this program's machine: a host loads modules of its
+// own machine only.
+#if defined(_WIN64)
+const WORD kBuildMachine = IMAGE_FILE_MACHINE_AMD64;
+#else
+const WORD kBuildMachine = IMAGE_FILE_MACHINE_I386;
+#endif
+
+// The machine type in the module file's PE header; 0 when it has none.
+WORD peMachine(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    IMAGE_DOS_HEADER dos{};
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header{};
+    const bool ok =
+        std::fread(&dos, sizeof dos, 1, file) == 1 && dos.e_magic == IMAGE_DOS_SIGNATURE &&
+        std::fseek(file, dos.e_lfanew, SEEK_SET) == 0 &&
+        std::fread(&signature, sizeof signature, 1, file) == 1 && signature == IMAGE_NT_SIGNATURE &&
+        std::fread(&header, sizeof header, 1, file) == 1;
+    std::fclose(file);
+    return ok ? header.Machine : 0;
+}
+
+// The machine type is this build's, and the property list names the entry
+// point for that machine and not for the other, as a host reads it.
+void checkMachine(HMODULE module, WORD machine) {
+    expectEqual<unsigned>("PE machine type", machine, kBuildMachine);
+    if (machine != IMAGE_FILE_MACHINE_I386 && machine != IMAGE_FILE_MACHINE_AMD64) {
+        return;
+    }
+    const std::vector<uint8_t> bytes = resourceBytes(module, "PIPL", 16000);
+    FilterProperties properties;
+    std::string error;
+    if (!parseFilterProperties(bytes.data(), bytes.size(), properties, error)) {
+        fail(error);
+        return;
+    }
+    const bool x64 = machine == IMAGE_FILE_MACHINE_AMD64;
+    const HostMachine own = x64 ? HostMachine::x64 : HostMachine::x86;
+    const HostMachine other = x64 ? HostMachine::x86 : HostMachine::x64;
+    expectText(
+        std::string("entry point for the module's machine (") + (x64 ? "8664" : "wx86") + ")",
+        entryPointFor(properties, own), "PluginMain");
+    expectText(std::string("entry point for the other machine (") + (x64 ? "wx86" : "8664") + ")",
+               entryPointFor(properties, other), "");
+}
+
+void checkPropertyList(HMODULE module, WORD machine) {
     const std::vector<uint8_t> got = resourceBytes(module, "PIPL", 16000);
-    const std::vector<uint8_t> expected = expectedPropertyList();
+    const std::vector<uint8_t> expected =
+        machine == IMAGE_FILE_MACHINE_AMD64 ? expectedPropertyListX64() : expectedPropertyList();
     expectEqual("PIPL size", got.size(), expected.size());
     for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
         if (got[i] != expected[i]) {
@@ -276,8 +330,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "resource_check: cannot open %s (%lu)\n", argv[1], GetLastError());
         return 2;
     }
+    const WORD machine = peMachine(argv[1]);
     checkResourceSet(module);
-    checkPropertyList(module);
+    checkMachine(module, machine);
+    checkPropertyList(module, machine);
     checkDialog(module);
     checkBitmap(module);
     FreeLibrary(module);

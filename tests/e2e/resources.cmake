@@ -12,7 +12,7 @@ if(NOT WIN32)
 endif()
 
 add_executable(resource_check ${CMAKE_CURRENT_LIST_DIR}/ResourceCheck.cpp)
-target_link_libraries(resource_check PRIVATE expected_resources)
+target_link_libraries(resource_check PRIVATE expected_resources propertylist)
 target_compile_options(resource_check PRIVATE ${KELVORIN_WARNINGS})
 target_link_options(resource_check PRIVATE -static-libgcc -static-libstdc++ -static)
 

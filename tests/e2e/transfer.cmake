@@ -46,7 +46,14 @@ kelvorin_host_test(memory_no_suite ${KELVORIN_SAMPLE} --no-suite --expect-result
 # A document of 2^30 pixels is refused before anything is allocated.
 kelvorin_host_test(memory_huge_document --generate 16x16 --claim-size 32768x32768
                    --expect-result -108)
-# Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to a
-# 32-bit process, and the refusal comes back as memFullErr.
-kelvorin_host_test(memory_document_beyond_address_space --generate 16x16 --no-big
-                   --claim-size 32767x32767 --expect-result -108)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to
+  # a 32-bit process, and the refusal comes back as memFullErr.
+  kelvorin_host_test(memory_document_beyond_address_space --generate 16x16 --no-big
+                     --claim-size 32767x32767 --expect-result -108)
+else()
+  # A 64-bit host may give the 4 GB block; one with a byte less to spare
+  # refuses the whole request, and the refusal comes back as memFullErr.
+  kelvorin_host_test(memory_document_beyond_host_memory --generate 16x16 --no-big
+                     --claim-size 32767x32767 --alloc-limit 4294705155 --expect-result -108)
+endif()

@@ -72,3 +72,17 @@ std::vector<uint8_t> buildPropertyList(const std::vector<PropertySpec>& properti
 std::vector<uint8_t> expectedPropertyList() {
     return buildPropertyList(expectedProperties());
 }
+
+std::vector<PropertySpec> expectedPropertiesX64() {
+    std::vector<PropertySpec> properties = expectedProperties();
+    for (PropertySpec& p : properties) {
+        if (p.key == "wx86") {
+            p = {"8664", terminatedText("PluginMain"), 12};
+        }
+    }
+    return properties;
+}
+
+std::vector<uint8_t> expectedPropertyListX64() {
+    return buildPropertyList(expectedPropertiesX64());
+}

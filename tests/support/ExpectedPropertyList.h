@@ -30,3 +30,8 @@ std::vector<uint8_t> buildPropertyList(const std::vector<PropertySpec>& properti
 
 // The 266 bytes of the module's property list.
 std::vector<uint8_t> expectedPropertyList();
+
+// The x64 module's: the same list with `wx86` replaced by the x64 entry
+// point property `8664`, whose data are the same, so 266 bytes as well.
+std::vector<PropertySpec> expectedPropertiesX64();
+std::vector<uint8_t> expectedPropertyListX64();

@@ -41,6 +41,47 @@ TEST(PropertyListTest, ReferenceMatchesTheDocumentedLayout) {
     }
 }
 
+// The x64 module's list differs from the 32-bit one in the key of the entry
+// point property alone: `8664` (stored "4668") in place of `wx86`.
+TEST(PropertyListTest, X64ReferenceDiffersInTheEntryPointKeyAlone) {
+    const std::vector<uint8_t> x86 = expectedPropertyList();
+    const std::vector<uint8_t> x64 = expectedPropertyListX64();
+    ASSERT_EQ(x64.size(), 266u);
+    EXPECT_EQ(std::string(x64.begin() + 102, x64.begin() + 110), "MIB84668");
+    for (size_t i = 0; i < x64.size(); ++i) {
+        if (i < 106 || i >= 110) {
+            EXPECT_EQ(x64[i], x86[i]) << "byte " << i;
+        }
+    }
+}
+
+// A host calls only the entry point named for its own machine, so each
+// module is offered by the hosts of its machine alone.
+TEST(PropertyListTest, OffersTheFilterOnlyToHostsOfTheNamedMachine) {
+    std::vector<PropertySpec> both = expectedProperties();
+    both.push_back({"8664", terminatedText("PluginMain")});
+    const struct {
+        const char* what;
+        std::vector<PropertySpec> list;
+        HostMachine machine;
+        bool offered;
+    } cases[] = {
+        {"x86 list, x86 host", expectedProperties(), HostMachine::x86, true},
+        {"x86 list, x64 host", expectedProperties(), HostMachine::x64, false},
+        {"x64 list, x64 host", expectedPropertiesX64(), HostMachine::x64, true},
+        {"x64 list, x86 host", expectedPropertiesX64(), HostMachine::x86, false},
+        {"both, x86 host", both, HostMachine::x86, true},
+        {"both, x64 host", both, HostMachine::x64, true},
+    };
+    for (const auto& c : cases) {
+        FilterProperties p;
+        std::string error, why;
+        ASSERT_TRUE(parse(buildPropertyList(c.list), p, error)) << c.what << ": " << error;
+        EXPECT_EQ(filterOfferedFor(p, 1, why, c.machine), c.offered) << c.what << ": " << why;
+        EXPECT_EQ(entryPointFor(p, c.machine), c.offered ? "PluginMain" : "") << c.what;
+    }
+}
+
 TEST(PropertyListTest, ReadsEveryPropertyOfTheModulesList) {
     FilterProperties p;
     std::string error;

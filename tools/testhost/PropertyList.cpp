@@ -109,6 +109,9 @@ bool parseFilterProperties(const uint8_t* data, std::size_t size, FilterProperti
             case fourCharCode("wx86"):
                 ok = terminatedString(value, length, out.entryPoint);
                 break;
+            case fourCharCode("8664"):
+                ok = terminatedString(value, length, out.entryPointX64);
+                break;
             case fourCharCode("mode"):
                 if (needs(4))
                     out.modeFlags = read32(value);
@@ -140,7 +143,12 @@ bool parseFilterProperties(const uint8_t* data, std::size_t size, FilterProperti
     return true;
 }
 
-bool filterOfferedFor(const FilterProperties& p, int16_t filterCase, std::string& why) {
+const std::string& entryPointFor(const FilterProperties& p, HostMachine machine) {
+    return machine == HostMachine::x64 ? p.entryPointX64 : p.entryPoint;
+}
+
+bool filterOfferedFor(const FilterProperties& p, int16_t filterCase, std::string& why,
+                      HostMachine machine) {
     if (!p.isFilter) {
         why = "the module is not a filter (kind is not 8BFM)";
     } else if ((p.modeFlags & kRgbColorModeFlag) == 0) {
@@ -149,8 +157,9 @@ bool filterOfferedFor(const FilterProperties& p, int16_t filterCase, std::string
         why = "the enable condition does not hold in RGB mode: \"" + p.enableCondition + "\"";
     } else if (filterCase < 1 || std::size_t(filterCase) > p.filterCases.size()) {
         why = "no filter case record for case " + std::to_string(filterCase);
-    } else if (p.entryPoint.empty()) {
-        why = "no entry point named for 32-bit Windows";
+    } else if (entryPointFor(p, machine).empty()) {
+        why = machine == HostMachine::x64 ? "no entry point named for 64-bit Windows (8664)"
+                                          : "no entry point named for 32-bit Windows (wx86)";
     } else {
         return true;
     }

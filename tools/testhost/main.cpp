@@ -218,11 +218,12 @@ bool checkProperties(const std::string& module, int16 filterCase, std::string& e
         std::fprintf(stderr, "testhost: %s\n", error.c_str());
         return false;
     }
-    if (!filterOfferedFor(properties, filterCase, error)) {
+    // Like a real host, only the entry point named for this host's machine.
+    if (!filterOfferedFor(properties, filterCase, error, kThisHostMachine)) {
         std::fprintf(stderr, "testhost: filter not offered: %s\n", error.c_str());
         return false;
     }
-    entryPoint = properties.entryPoint;
+    entryPoint = entryPointFor(properties, kThisHostMachine);
 #else
     (void)module;
     (void)filterCase;
