@@ -1,19 +1,30 @@
 #!/bin/sh
-# Builds Kelvorin.8bf and runs it through the test host on the bundled
-# sample photograph. Writes out/coffee-morvane.png.
+# Builds Kelvorin.8bf and runs the whole filter through the test host on the
+# bundled sample photograph, with the dialog driven to the given settings:
+#   tools/demo.sh [LIGHT DARK METHOD]      (default 12 12 2)
+# Writes out/coffee-morvane.png (the filtered document) and
+# out/dialog.png (a screenshot of the open dialog).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
 out=$root/out
+light=${1:-12}
+dark=${2:-12}
+method=${3:-2}
 
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 cmake --build "$build/win32" -j "$(nproc)" --target Kelvorin testhost
 mkdir -p "$out"
+script="light=$light;dark=$dark;method=$method;hscroll=thumbposition:250;vscroll=thumbposition:120"
+script="$script;wait=300;screenshot=$out/dialog.png;ok"
+# wine keeps the display its first process found, so the display comes first.
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
     '$build/win32/wine-run.sh' wineboot -i >/dev/null 2>&1
     '$build/win32/wine-run.sh' '$build/win32/tools/testhost/testhost.exe' \
-        --module '$build/win32/Kelvorin.8bf' '$root/samples/coffee.png' '$out/coffee-morvane.png'"
-echo "Kelvorin.8bf: $build/win32/Kelvorin.8bf"
-echo "result:       $out/coffee-morvane.png"
+        --module '$build/win32/Kelvorin.8bf' --dialog '$script' \
+        '$root/samples/coffee.png' '$out/coffee-morvane.png'"
+echo "module:     $build/win32/Kelvorin.8bf"
+echo "result:     $out/coffee-morvane.png (Light $light, Dark $dark, Method $method)"
+echo "screenshot: $out/dialog.png"

@@ -7,53 +7,59 @@ endif()
 
 set(KELVORIN_SAMPLE ${CMAKE_SOURCE_DIR}/samples/coffee-1000x700.png)
 
+# kelvorin_host_test(name DIALOG script testhost-argument...): the dialog
+# driver plays the script (cancel: the user cancels the dialog; no-dialog: the
+# run must end before any dialog opens). Every test host opens windows on the
+# one screen, so the tests take it in turn.
 function(kelvorin_host_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "DIALOG" "")
   add_test(NAME ${name}
            COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
-                   --module $<TARGET_FILE:Kelvorin> ${ARGN})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 LABELS e2e)
+                   --module $<TARGET_FILE:Kelvorin> --dialog ${T_DIALOG} ${T_UNPARSED_ARGUMENTS})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
+                                          TIMEOUT 120 LABELS e2e)
 endfunction()
 
 foreach(tile 64x64 37x211 256x16 1000x700 1024x1024)
-  kelvorin_host_test(transfer_identity_${tile} ${KELVORIN_SAMPLE}
+  kelvorin_host_test(transfer_identity_${tile} DIALOG cancel ${KELVORIN_SAMPLE}
                      --tile ${tile} --row-padding 13 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
-kelvorin_host_test(transfer_identity_16bit_fields ${KELVORIN_SAMPLE}
+kelvorin_host_test(transfer_identity_16bit_fields DIALOG cancel ${KELVORIN_SAMPLE}
                    --no-big --tile 100x30 --expect-image ${KELVORIN_SAMPLE})
-kelvorin_host_test(transfer_identity_layer_case ${KELVORIN_SAMPLE}
+kelvorin_host_test(transfer_identity_layer_case DIALOG cancel ${KELVORIN_SAMPLE}
                    --filter-case 5 --planes 4 --layer-planes 4 --expect-image ${KELVORIN_SAMPLE})
 
 # Cancels and host errors in the read pass leave the document untouched.
-kelvorin_host_test(transfer_cancel_first_row ${KELVORIN_SAMPLE} --cancel-at 1
+kelvorin_host_test(transfer_cancel_first_row DIALOG no-dialog ${KELVORIN_SAMPLE} --cancel-at 1
                    --expect-result -128 --expect-image ${KELVORIN_SAMPLE})
-kelvorin_host_test(transfer_cancel_later ${KELVORIN_SAMPLE} --cancel-at 20
+kelvorin_host_test(transfer_cancel_later DIALOG no-dialog ${KELVORIN_SAMPLE} --cancel-at 20
                    --expect-result -128 --expect-image ${KELVORIN_SAMPLE})
-kelvorin_host_test(transfer_host_error_first_tile ${KELVORIN_SAMPLE} --fail-advance 1:-30000
+kelvorin_host_test(transfer_host_error_first_tile DIALOG no-dialog ${KELVORIN_SAMPLE} --fail-advance 1:-30000
                    --expect-result -30000 --expect-image ${KELVORIN_SAMPLE})
-kelvorin_host_test(transfer_host_error_write_pass ${KELVORIN_SAMPLE} --fail-advance 600:-1
+kelvorin_host_test(transfer_host_error_write_pass DIALOG cancel ${KELVORIN_SAMPLE} --fail-advance 600:-1
                    --expect-result -1)
-kelvorin_host_test(transfer_no_tile_size ${KELVORIN_SAMPLE} --tile 0x64
+kelvorin_host_test(transfer_no_tile_size DIALOG no-dialog ${KELVORIN_SAMPLE} --tile 0x64
                    --expect-result -30100 --expect-image ${KELVORIN_SAMPLE})
 
 # Refused memory: the document block, then each of the dialog's buffers.
 foreach(n 1 2 3 4)
-  kelvorin_host_test(memory_refused_${n} ${KELVORIN_SAMPLE} --refuse-alloc ${n}
+  kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
-kelvorin_host_test(memory_no_suite ${KELVORIN_SAMPLE} --no-suite --expect-result -50
+kelvorin_host_test(memory_no_suite DIALOG no-dialog ${KELVORIN_SAMPLE} --no-suite --expect-result -50
                    --expect-image ${KELVORIN_SAMPLE})
 
 # A document of 2^30 pixels is refused before anything is allocated.
-kelvorin_host_test(memory_huge_document --generate 16x16 --claim-size 32768x32768
+kelvorin_host_test(memory_huge_document DIALOG no-dialog --generate 16x16 --claim-size 32768x32768
                    --expect-result -108)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to
   # a 32-bit process, and the refusal comes back as memFullErr.
-  kelvorin_host_test(memory_document_beyond_address_space --generate 16x16 --no-big
+  kelvorin_host_test(memory_document_beyond_address_space DIALOG no-dialog --generate 16x16 --no-big
                      --claim-size 32767x32767 --expect-result -108)
 else()
   # A 64-bit host may give the 4 GB block; one with a byte less to spare
   # refuses the whole request, and the refusal comes back as memFullErr.
-  kelvorin_host_test(memory_document_beyond_host_memory --generate 16x16 --no-big
+  kelvorin_host_test(memory_document_beyond_host_memory DIALOG no-dialog --generate 16x16 --no-big
                      --claim-size 32767x32767 --alloc-limit 4294705155 --expect-result -108)
 endif()
