@@ -846,8 +846,9 @@ bool waitForDialog() {
 
 bool watchForNoDialog() {
     while (!driver.runEnded) {
+        // A dialog whose creation fails exists for a moment, never shown.
         HWND found = findDialog();
-        if (found != nullptr) {
+        if (found != nullptr && IsWindowVisible(found)) {
             PostMessageA(found, WM_SYSCOMMAND, SC_CLOSE, 0);
             return fail("the dialog appeared");
         }
