@@ -12,5 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The posix thread model: GoogleTest needs std::mutex. Everything is linked
 # statically, so the module still imports Windows system DLLs only.
 # Unit tests and tools run under wine through CTest's emulator (set up by
-# the project, with its own prefix); 64-bit programs need Debian's wine64.
-find_program(WINE_PROGRAM wine REQUIRED)
+# the project, with its own prefix). The loader is wine64 itself: Debian's
+# wine would start each 64-bit program through a 32-bit start.exe. Debian
+# keeps wine64 in /usr/lib/wine.
+find_program(WINE_PROGRAM wine64 PATHS /usr/lib/wine REQUIRED)
