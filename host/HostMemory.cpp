@@ -7,8 +7,9 @@ void* hostAllocate(uint32 size) {
         throw HostError(paramErr);
     }
     void* block = nullptr;
-    if (basicSuite->AllocateBlock(size, &block) != 0) {
-        // Every refusal is reported as memFullErr, whatever the host's code.
+    if (basicSuite->AllocateBlock(size, &block) != 0 || block == nullptr) {
+        // Every refusal is reported as memFullErr, whatever the host's code;
+        // so is a success that hands out no block.
         throw HostError(memFullErr);
     }
     return block;
