@@ -131,7 +131,9 @@ void HostSimulator::takeBackOutData() {
                 j < width && y >= 0 && y < document_.height && x >= 0 && x < document_.width;
             if (inDocument) {
                 plane[size_t(y) * document_.width + x] = row[j];
-            } else if (row[j] != kPaddingByte) {
+            } else if (j >= width && row[j] != kPaddingByte) {
+                // Past the row's end. Bytes of the rectangle outside the
+                // document are the module's to write.
                 ++paddingFaults;
             }
         }
@@ -165,6 +167,9 @@ void HostSimulator::serve(const VRect& r, int16 plane) {
 
 int16 HostSimulator::advanceState() {
     ++advanceCalls;
+    if (options_.observeAdvance) {
+        options_.observeAdvance(advanceCalls);
+    }
     takeBackOutData();
     record_->outData = nullptr;
     if (options_.failAdvanceAt == advanceCalls) {

@@ -60,6 +60,9 @@ struct HostOptions {
     // Lets a test change the rectangle the host serves: called with the
     // requested rectangle and the 1-based advanceState count.
     std::function<VRect(const VRect&, int)> alterOutRect;
+    // Lets a test look at the module's state at each advanceState, with its
+    // 1-based count, before anything of the call happens.
+    std::function<void(int)> observeAdvance;
 };
 
 class HostSimulator {
