@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "tools/hostsim/HostSimulator.h"
+#include "tools/testhost/FaultSweep.h"
 #include "tools/testhost/PngIo.h"
+#include "tools/testhost/ResourceWatch.h"
 #ifdef TESTHOST_HAS_PROPERTY_LIST
 #include "tools/testhost/PropertyList.h"
 #endif
@@ -39,7 +41,13 @@ struct Settings {
     hostsim::HostOptions host;
     int selector = -1;  // call only this selector
     int expectResult = 0;
-    int cycles = 1;  // load, run and unload this many times
+    int expectAllocations = -1;    // the AllocateBlock calls each run must make; -1: any
+    bool expectUnchanged = false;  // each run must leave the document as it began
+    int cycles = 1;                // load, run and unload this many times
+    std::string sweep;             // a fault sweep instead of one run per cycle
+    bool watchResources = false;   // GDI, USER and memory must not grow over the cycles
+    bool watchDialog = false;      // nor while the dialog stays open
+    uint64_t memorySlack = 1 << 20;
     bool commonControls = true;
     bool unregisterTrackbar = false;
     bool quiet = false;
@@ -63,8 +71,17 @@ void usage() {
                  "  --selector N          call only selector N\n"
                  "  --expect-result N     the result word expected (default 0)\n"
                  "  --expect-image FILE   the document must end equal to FILE\n"
+                 "  --expect-unchanged    each run must leave the document as it began\n"
+                 "  --expect-allocations N  each run must make N AllocateBlock calls\n"
                  "  --claim-size WxH      tell the module the document is WxH (pixels not held)\n"
                  "  --cycles N            load, run and unload N times\n"
+                 "  --sweep KIND          in each cycle, a fault at every call a run makes:\n"
+                 "                        refuse-alloc, fail-advance (code of --fail-advance)\n"
+                 "                        or cancel\n"
+                 "  --watch-resources     fail if GDI or USER objects or memory grow from the\n"
+                 "                        first cycle to the last\n"
+                 "  --watch-dialog        the same while the dialog stays open\n"
+                 "  --memory-slack BYTES  memory growth taken for noise (default 1 MiB)\n"
                  "  --dialog SCRIPT       drive the module's dialog\n"
                  "  --no-common-controls  do not register the common controls\n"
                  "  --unregister-trackbar remove the trackbar class before Start\n"
@@ -128,6 +145,10 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.expectResult = std::atoi(value);
         } else if (arg == "--expect-image" && (value = next())) {
             s.expectImage = value;
+        } else if (arg == "--expect-unchanged") {
+            s.expectUnchanged = true;
+        } else if (arg == "--expect-allocations" && (value = next())) {
+            s.expectAllocations = std::atoi(value);
         } else if (arg == "--generate" && (value = next())) {
             s.generate = value;
         } else if (arg == "--claim-size" && (value = next()) && parsePair(value, 'x', a, b)) {
@@ -135,6 +156,14 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.claimHeight = b;
         } else if (arg == "--cycles" && (value = next())) {
             s.cycles = std::atoi(value);
+        } else if (arg == "--sweep" && (value = next()) && isSweepKind(value)) {
+            s.sweep = value;
+        } else if (arg == "--watch-resources") {
+            s.watchResources = true;
+        } else if (arg == "--watch-dialog") {
+            s.watchDialog = true;
+        } else if (arg == "--memory-slack" && (value = next())) {
+            s.memorySlack = std::strtoull(value, nullptr, 10);
         } else if (arg == "--dialog" && (value = next())) {
             s.dialogScript = value;
         } else if (arg == "--no-common-controls") {
@@ -231,6 +260,28 @@ bool checkProperties(const std::string& module, int16 filterCase, std::string& e
     return true;
 }
 
+// FNV-1a over every plane: compares documents too large to keep twice.
+uint64_t documentChecksum(const hostsim::Document& document) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::vector<uint8_t>& plane : document.planes) {
+        for (uint8_t byte : plane) {
+            hash = (hash ^ byte) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+bool runSweep(const Settings& s, PluginMainProc entry, const hostsim::Document& document) {
+    SweepRequest request;
+    request.kind = s.sweep;
+    request.host = s.host;
+    request.claimWidth = s.claimWidth;
+    request.claimHeight = s.claimHeight;
+    request.dialogScript = s.dialogScript;
+    request.owner = s.host.ownerWindow;
+    return runFaultSweep(entry, request, document);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,6 +313,12 @@ int main(int argc, char** argv) {
     s.host.ownerWindow = owner;
 
     bool ok = true;
+    const uint64_t originalChecksum = s.expectUnchanged ? documentChecksum(document) : 0;
+    ResourceWatch watch(s.memorySlack);
+    OpenDialogWatch dialogWatch(s.memorySlack);
+    if (s.watchDialog) {
+        dialogWatch.start(owner);
+    }
     for (int cycle = 0; cycle < s.cycles && ok; ++cycle) {
         HMODULE module = LoadLibraryA(s.module.c_str());
         if (module == nullptr) {
@@ -274,6 +331,11 @@ int main(int argc, char** argv) {
         if (entry == nullptr) {
             std::fprintf(stderr, "testhost: no entry point %s\n", entryPoint.c_str());
             return 2;
+        }
+        if (!s.sweep.empty()) {
+            ok = runSweep(s, entry, document) && ok;
+            FreeLibrary(module);
+            continue;
         }
 #ifdef TESTHOST_HAS_DIALOG_DRIVER
         if (!s.dialogScript.empty() && !startDialogDriver(s.dialogScript, owner, error)) {
@@ -307,6 +369,15 @@ int main(int argc, char** argv) {
                              host.paddingFaults);
                 ok = false;
             }
+            if (s.expectAllocations >= 0 && host.allocationCalls != s.expectAllocations) {
+                std::fprintf(stderr, "testhost: cycle %d: %d allocations (expected %d)\n", cycle,
+                             host.allocationCalls, s.expectAllocations);
+                ok = false;
+            }
+        }
+        if (s.expectUnchanged && documentChecksum(document) != originalChecksum) {
+            std::fprintf(stderr, "testhost: cycle %d: the document changed\n", cycle);
+            ok = false;
         }
 #ifdef TESTHOST_HAS_DIALOG_DRIVER
         if (!s.dialogScript.empty() && !finishDialogDriver(error)) {
@@ -315,6 +386,16 @@ int main(int argc, char** argv) {
         }
 #endif
         FreeLibrary(module);
+        if (s.watchResources) {
+            watch.sample();
+        }
+    }
+    if (s.watchResources && ok) {
+        ok = watch.check("cycles");
+    }
+    if (s.watchDialog) {
+        dialogWatch.stop();
+        ok = dialogWatch.check("dialog") && ok;
     }
     DestroyWindow(owner);
 
