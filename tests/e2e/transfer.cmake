@@ -49,14 +49,16 @@ endforeach()
 kelvorin_host_test(memory_no_suite DIALOG no-dialog ${KELVORIN_SAMPLE} --no-suite --expect-result -50
                    --expect-image ${KELVORIN_SAMPLE})
 
-# A document of 2^30 pixels is refused before anything is allocated.
-kelvorin_host_test(memory_huge_document DIALOG no-dialog --generate 16x16 --claim-size 32768x32768
-                   --expect-result -108)
+# A document of 2^30 pixels is refused before anything is allocated, and the
+# document is not written.
+kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
+                   --expect-result -108 --expect-allocations 0 --expect-image ${KELVORIN_SAMPLE})
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to
   # a 32-bit process, and the refusal comes back as memFullErr.
-  kelvorin_host_test(memory_document_beyond_address_space DIALOG no-dialog --generate 16x16 --no-big
-                     --claim-size 32767x32767 --expect-result -108)
+  kelvorin_host_test(memory_document_beyond_address_space DIALOG no-dialog ${KELVORIN_SAMPLE} --no-big
+                     --claim-size 32767x32767 --expect-result -108 --expect-allocations 1
+                     --expect-image ${KELVORIN_SAMPLE})
 else()
   # A 64-bit host may give the 4 GB block; one with a byte less to spare
   # refuses the whole request, and the refusal comes back as memFullErr.

@@ -1,0 +1,41 @@
+# Fault sweeps on the real module under wine. One test host process puts a
+# fault at every allocation, every advanceState call or every abort test that
+# a whole run makes, one run per fault, and checks each run: the expected
+# result word, every block given back, and a document untouched before the
+# write pass and completely written whenever the result is 0
+# (tools/testhost/FaultSweep.h). The dialog is confirmed or cancelled in
+# every run that reaches it.
+if(NOT WIN32)
+  return()
+endif()
+
+function(kelvorin_fault_test name)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
+                   --module $<TARGET_FILE:Kelvorin> ${ARGN})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
+                                          TIMEOUT 300 LABELS "e2e;faults")
+endfunction()
+
+# 150 x 100 pixels in 64 x 64 tiles: 6 tiles a plane, 36 advanceState calls
+# and 12 abort tests in a run. The host's own code for a failed advanceState.
+set(FAULT_DOCUMENT --generate 150x100 --tile 64x64 --row-padding 5 --fail-advance 0:-30000)
+foreach(dialog ok cancel)
+  foreach(kind refuse-alloc fail-advance cancel)
+    kelvorin_fault_test(fault_sweep_${kind}_dialog_${dialog} ${FAULT_DOCUMENT}
+                        --dialog ${dialog} --sweep ${kind})
+  endforeach()
+endforeach()
+# A selection with the 16-bit fields and tiles that do not divide it.
+kelvorin_fault_test(fault_sweep_fail-advance_selection_16bit --generate 150x100 --no-big
+                    --filter-rect 10,20,90,140 --tile 37x50 --row-padding 3
+                    --fail-advance 0:-1 --dialog ok --sweep fail-advance)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # 12000 x 12000 pixels: documentBuffer's 576 MB fit the 32-bit process
+  # beside the host's document, the dialog's copies do not. The real refusal
+  # comes back as memFullErr with every block returned, before any dialog
+  # and without a change to the document.
+  kelvorin_fault_test(memory_dialog_buffers_beyond_address_space --generate 12000x12000
+                      --tile 1024x1024 --dialog no-dialog --expect-result -108 --expect-unchanged)
+endif()

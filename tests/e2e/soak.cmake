@@ -1,0 +1,43 @@
+# Long runs of the real module under wine: 100 load, Start, unload cycles in
+# one host process, and 1,000 preview refreshes in one open dialog. No host
+# block may be outstanding after a run, and neither the process's GDI and
+# USER objects nor its memory may grow (tools/testhost/ResourceWatch.h).
+if(NOT WIN32)
+  return()
+endif()
+
+set(SOAK_SAMPLE ${CMAKE_SOURCE_DIR}/samples/coffee-1000x700.png)
+set(SOAK_OUT ${CMAKE_BINARY_DIR}/soak-e2e)
+file(MAKE_DIRECTORY ${SOAK_OUT})
+
+# Wine itself keeps about 22 KB for each cycle whatever the module does:
+# loading and unloading any DLL built by this toolchain (4.5 KB), a line
+# appended to a file by its msvcrt (about 1.8 KB, one per loader
+# notification), and creating a dialog with these controls (about 5 KB).
+# The slack takes 100 cycles of that; a buffer of the document's size left
+# behind by each run would pass it within a few cycles.
+add_test(NAME soak_100_cycles
+         COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
+                 --module $<TARGET_FILE:Kelvorin> --generate 150x100 --dialog light=3$<SEMICOLON>ok
+                 --cycles 100 --watch-resources --memory-slack 3145728 --quiet)
+set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
+                                                TIMEOUT 900 LABELS "e2e;soak")
+
+# 1,000 changes in one dialog, each refreshing the preview: the sliders and
+# both scroll bars in turn. The preview on screen and the result of OK are
+# still right afterwards.
+set(steps input=${SOAK_SAMPLE})
+foreach(i RANGE 1 125)
+  list(APPEND steps light=5 hscroll=lineright dark=6 vscroll=linedown
+                    light=6 hscroll=lineleft dark=5 vscroll=lineup)
+endforeach()
+list(APPEND steps check-preview reference=${SOAK_OUT}/previews-expected.png ok)
+list(JOIN steps "$<SEMICOLON>" script)
+add_test(NAME soak_1000_previews
+         COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
+                 --module $<TARGET_FILE:Kelvorin> ${SOAK_SAMPLE} ${SOAK_OUT}/previews.png
+                 --expect-image ${SOAK_OUT}/previews-expected.png --dialog ${script}
+                 --watch-dialog --memory-slack 262144 --quiet
+         WORKING_DIRECTORY ${SOAK_OUT})
+set_tests_properties(soak_1000_previews PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
+                                                   TIMEOUT 600 LABELS "e2e;soak")
