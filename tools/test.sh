@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the portable core natively under
 # AddressSanitizer and UBSan, then for each of the 32-bit and the 64-bit
 # Windows builds the unit tests and the real Kelvorin.8bf with the test host
-# of its machine, under wine with a virtual display.
+# of its machine, under wine with a virtual display, and last the fuzzer of
+# the entry point.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -23,3 +24,9 @@ for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         sh -c "cd '$build/$windows' && ctest --output-on-failure -j $jobs"
 done
+# The fuzzer of the entry point (clang and libFuzzer): its corpus, then a
+# short run from it.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DKELVORIN_FUZZ=ON -DKELVORIN_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build/fuzz" -j "$jobs" --target kelvorin_fuzz
+(cd "$build/fuzz" && ctest --output-on-failure -L fuzz)
