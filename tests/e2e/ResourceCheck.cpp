@@ -39,6 +39,14 @@ void expectEqual(const std::string& what, const T& got, const T& expected) {
     }
 }
 
+void expectStyle(const std::string& what, DWORD got, DWORD expected) {
+    if (got != expected) {
+        char text[64];
+        std::snprintf(text, sizeof text, ": got 0x%08lX, expected 0x%08lX", got, expected);
+        fail(what + text);
+    }
+}
+
 void expectText(const std::string& what, const std::string& got, const std::string& expected) {
     if (got != expected) {
         fail(what + ": got \"" + got + "\", expected \"" + expected + "\"");
@@ -251,10 +259,10 @@ void checkDialog(HMODULE module) {
         fail("dialog 102 is an extended template");
         return;
     }
-    expectEqual<DWORD>("dialog style", style, 0x80C800C0u);
-    expectEqual<DWORD>("dialog style", style,
-                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    expectEqual<DWORD>("dialog extended style", r.dword(), 0);
+    expectStyle("dialog style", style, 0x80C800C0u);
+    expectStyle("dialog style", style,
+                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    expectStyle("dialog extended style", r.dword(), 0);
     const unsigned count = r.word();
     expectEqual<unsigned>("dialog item count", count, 18);
     expectEqual<int>("dialog x", short(r.word()), 0);
@@ -270,8 +278,8 @@ void checkDialog(HMODULE module) {
         const Control& c = kControls[i];
         const std::string name = "control " + std::to_string(i + 1) + " (" + c.text + ")";
         r.alignToDword();
-        expectEqual<DWORD>(name + " style", r.dword(), c.style);
-        expectEqual<DWORD>(name + " extended style", r.dword(), 0);
+        expectStyle(name + " style", r.dword(), c.style);
+        expectStyle(name + " extended style", r.dword(), 0);
         expectEqual<int>(name + " x", short(r.word()), c.x);
         expectEqual<int>(name + " y", short(r.word()), c.y);
         expectEqual<int>(name + " cx", short(r.word()), c.cx);
