@@ -146,6 +146,28 @@ void scrollPreview(HWND dialog, FilterWorkspace& workspace, HWND scrollBar, WPAR
     refreshPreview(dialog, workspace);
 }
 
+// The banner's bitmap is loaded by its static control from the template.
+// When the dialog goes, the bitmap is taken back from the control and
+// deleted: once taken back it is ours on every platform, so it is neither
+// left behind by a control that keeps it (wine's does) nor deleted twice.
+void releaseBanner(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = {};
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (GetDlgCtrlID(child) == previewControl || (style & SS_TYPEMASK) != SS_BITMAP ||
+            GetClassNameA(child, className, sizeof className) == 0 ||
+            lstrcmpiA(className, "Static") != 0) {
+            continue;
+        }
+        HGDIOBJ bitmap =
+            reinterpret_cast<HGDIOBJ>(SendMessageA(child, STM_SETIMAGE, IMAGE_BITMAP, 0));
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+    }
+}
+
 INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -192,6 +214,9 @@ INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 scrollPreview(dialog, *workspace, reinterpret_cast<HWND>(lParam), wParam,
                               workspace->previewTop, workspace->previewTopMax);
             }
+            return FALSE;
+        case WM_DESTROY:
+            releaseBanner(dialog);
             return FALSE;
         default:
             return FALSE;
