@@ -16,10 +16,17 @@ file(MAKE_DIRECTORY ${SOAK_OUT})
 # notification), and creating a dialog with these controls (about 5 KB).
 # The slack takes 100 cycles of that; a buffer of the document's size left
 # behind by each run would pass it within a few cycles.
+# 64-bit wine keeps about 75 KB a cycle for the same steps (measured), so its
+# slack is larger; the module's own blocks are counted by the host either way.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(SOAK_CYCLE_SLACK 10485760)
+else()
+  set(SOAK_CYCLE_SLACK 3145728)
+endif()
 add_test(NAME soak_100_cycles
          COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                  --module $<TARGET_FILE:Kelvorin> --generate 150x100 --dialog light=3$<SEMICOLON>ok
-                 --cycles 100 --watch-resources --memory-slack 3145728 --quiet)
+                 --cycles 100 --watch-resources --memory-slack ${SOAK_CYCLE_SLACK} --quiet)
 set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
                                                 TIMEOUT 900 LABELS "e2e;soak")
 
