@@ -284,6 +284,6 @@ struct VectorPasses {
 };
 
 template <class Ops>
-uint16_t VectorPasses<Ops>::codes[VectorPasses<Ops>::kBands * VectorPasses<Ops>::kChunk];
+alignas(32) uint16_t VectorPasses<Ops>::codes[VectorPasses<Ops>::kBands * VectorPasses<Ops>::kChunk];
 
 }  // namespace
