@@ -65,6 +65,14 @@ void dispatch(int16 selector) {
     }
 }
 
+// A raised error ends the call: its code goes to the host and every block the
+// module holds goes back.
+void failStart(int16 code) {
+    setHostResult(code);
+    filterWorkspace.releaseBuffers();
+    documentBuffer.release();
+}
+
 }  // namespace
 
 extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intptr_t* data,
@@ -90,12 +98,8 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     try {
         dispatch(selector);
     } catch (HostError code) {
-        setHostResult(code);
-        filterWorkspace.releaseBuffers();
-        documentBuffer.release();
+        failStart(code);
     } catch (...) {
-        setHostResult(paramErr);
-        filterWorkspace.releaseBuffers();
-        documentBuffer.release();
+        failStart(paramErr);
     }
 }

@@ -140,6 +140,11 @@ class PassesTest : public ::testing::Test {
         if ((expected == &refDocumentBuffer) != (&result == &documentBuffer)) {
             return ::testing::AssertionFailure() << name << ": result in the wrong buffer";
         }
+        return bothBuffersMatch(name);
+    }
+
+    // documentBuffer and workBuffer against the reference's two buffers.
+    ::testing::AssertionResult bothBuffersMatch(const std::string& name) {
         ::testing::AssertionResult same =
             samePixels("documentBuffer", refDocumentBuffer, documentBuffer);
         if (same) {
@@ -191,13 +196,9 @@ class PassesTest : public ::testing::Test {
                 }
                 refDocument.data = expected[i].document;
                 refWork.data = expected[i].work;
-                ::testing::AssertionResult same =
-                    samePixels("documentBuffer", refDocumentBuffer, documentBuffer);
-                if (same) {
-                    same = samePixels("workBuffer", refWorkBuffer, ws.workBuffer);
-                }
+                ::testing::AssertionResult same = bothBuffersMatch(name);
                 if (!same) {
-                    return ::testing::AssertionFailure() << name << ": " << same.message();
+                    return same;
                 }
             }
         }
