@@ -1,58 +1,8 @@
 #include "imaging/LightDarkPasses.h"
 
-#include "imaging/CpuFeatures.h"
-#include "imaging/PassKernels.h"
 #include "imaging/RandomSource.h"
 
 namespace {
-
-PassPath bestPath() {
-#if KELVORIN_X86
-    return cpuHasAvx2() ? PassPath::avx2 : PassPath::sse2;
-#else
-    return PassPath::scalar;
-#endif
-}
-
-bool pathChosen = false;
-PassPath chosenPath = PassPath::scalar;
-
-PassPath activePath() {
-    if (!pathChosen) {
-        chosenPath = bestPath();
-        pathChosen = true;
-    }
-    return chosenPath;
-}
-
-void everyNeighbour(PassPath path, const PassJob& job) {
-    switch (path) {
-#if KELVORIN_X86
-        case PassPath::avx2:
-            everyNeighbourAvx2(job);
-            return;
-        case PassPath::sse2:
-            everyNeighbourSse2(job);
-            return;
-#endif
-        default:
-            everyNeighbourScalar(job);
-            return;
-    }
-}
-
-uint32_t byChance(PassPath path, const PassJob& job, uint32_t upperWord) {
-    switch (path) {
-#if KELVORIN_X86
-        case PassPath::avx2:
-            return byChanceAvx2(job, upperWord);
-        case PassPath::sse2:
-            return byChanceSse2(job, upperWord);
-#endif
-        default:
-            return byChanceScalar(job, upperWord);
-    }
-}
 
 // The lower word decides nothing; it is stepped as often as the upper one.
 uint32_t advanceLowerWord(uint32_t lowerWord, uint64_t steps, bool jumpable) {
@@ -68,34 +18,6 @@ uint32_t advanceLowerWord(uint32_t lowerWord, uint64_t steps, bool jumpable) {
 
 }  // namespace
 
-bool passPathAvailable(PassPath path) {
-    switch (path) {
-        case PassPath::scalar:
-            return true;
-#if KELVORIN_X86
-        case PassPath::sse2:
-            return true;
-        case PassPath::avx2:
-            return cpuHasAvx2();
-#endif
-        default:
-            return false;
-    }
-}
-
-PassPath currentPassPath() {
-    return activePath();
-}
-
-bool selectPassPath(PassPath path) {
-    if (!passPathAvailable(path)) {
-        return false;
-    }
-    chosenPath = path;
-    pathChosen = true;
-    return true;
-}
-
 PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
                                     const PassRegion& region, int32_t light, int32_t dark,
                                     int32_t method, const PassProgress* progress) {
@@ -109,7 +31,7 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
     // exact only for a jumpable state; any other state is stepped plainly.
     const bool jumpable = isJumpableWord(random.upper, kUpperMultiplier) &&
                           isJumpableWord(random.lower, kLowerMultiplier);
-    PassPath path = activePath();
+    PassPath path = currentPassPath();
     if (byChanceMethod && !jumpable) {
         path = PassPath::scalar;
     }
@@ -122,11 +44,11 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
         }
         if (!region.empty()) {
             const PassJob job{source->pixels, destination->pixels, source->width, region,
-                              i < lightCount};
+                              i < lightCount, nullptr};
             if (byChanceMethod) {
-                random.upper = byChance(path, job, random.upper);
+                random.upper = byChanceOn(path, job, random.upper);
             } else {
-                everyNeighbour(path, job);
+                everyNeighbourOn(path, job);
             }
         }
         PixelBuffer* written = destination;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "imaging/PassPath.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
@@ -27,11 +28,3 @@ struct PassProgress {
 PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
                                     const PassRegion& region, int32_t light, int32_t dark,
                                     int32_t method, const PassProgress* progress);
-
-// The implementations of one iteration (PassKernels.h). The fastest one the
-// processor offers is used; tests and benchmarks may choose another.
-enum class PassPath { scalar, sse2, avx2 };
-bool passPathAvailable(PassPath path);
-PassPath currentPassPath();
-// Returns false (and changes nothing) for a path the processor lacks.
-bool selectPassPath(PassPath path);

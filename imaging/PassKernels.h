@@ -10,6 +10,7 @@
 // up-left, up, up-right, left, right, down-left, down, down-right.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/PassRegion.h"
@@ -27,7 +28,16 @@ struct PassJob {
     uint32_t stride;         // pixels per row of both images
     PassRegion region;       // not empty; every pixel has its eight neighbours in the image
     bool light;              // light: towards the maximum; dark: towards the minimum
+    // Room for the vector by-chance versions' codes: kByChanceCodes of them,
+    // 16-byte aligned, used by this job alone. Null: their own static room,
+    // for one thread at a time.
+    uint16_t* codes;
 };
+
+// Codes per band and chunk of the vector by-chance versions, and the room
+// they need for their widest set of bands.
+constexpr uint32_t kByChanceChunk = 4096;
+constexpr std::size_t kByChanceCodes = 32 * std::size_t(kByChanceChunk);
 
 // Every neighbour takes part.
 void everyNeighbourScalar(const PassJob& job);

@@ -33,10 +33,12 @@ struct VectorPasses {
     static constexpr uint32_t kBands = kLanes * kRegisters;
     // Pixels per band and chunk: long runs along each band's rows keep the
     // processor's prefetching going for all bands at once.
-    static constexpr uint32_t kChunk = 4096;
+    static constexpr uint32_t kChunk = kByChanceChunk;
+    static_assert(size_t(kBands) * kChunk <= kByChanceCodes, "room for the codes of a chunk");
 
-    // Codes of one chunk: band b's pixel i at codes[b * kChunk + i].
-    alignas(32) static uint16_t codes[kBands * kChunk];
+    // Codes of one chunk when the job brings no room of its own: band b's
+    // pixel i at codes[b * kChunk + i].
+    alignas(32) static uint16_t ownCodes[kBands * kChunk];
 
     static V keepSpareByte(V computed, V old) {
         const V low = Ops::set1_32(0x00FFFFFFu);
@@ -211,8 +213,9 @@ struct VectorPasses {
         carry = Ops::sub16(high, carried);
     }
 
-    // Codes of `count` (a multiple of 8) pixels per band, into codes[].
-    static void generate(V value[kRegisters], V carry[kRegisters], uint32_t count) {
+    // Codes of `count` (a multiple of 8) pixels per band, into codes.
+    static void generate(V value[kRegisters], V carry[kRegisters], uint32_t count,
+                         uint16_t* codes) {
         const V topBits = Ops::set1_16(0xC000);
         for (uint32_t group = 0; group < count; group += 8) {
             V out[kRegisters][8];
@@ -262,9 +265,10 @@ struct VectorPasses {
             carry[g] = Ops::load16(carries + g * kLanes);
         }
 
+        uint16_t* codes = job.codes != nullptr ? job.codes : ownCodes;
         for (uint32_t start = 0; start < bandLength; start += kChunk) {
             const uint32_t count = bandLength - start < kChunk ? bandLength - start : kChunk;
-            generate(value, carry, count);
+            generate(value, carry, count, codes);
             for (uint32_t b = 0; b < kBands; ++b) {
                 const uint32_t first = b * bandLength + start;
                 if (first >= pixels) {
@@ -284,6 +288,7 @@ struct VectorPasses {
 };
 
 template <class Ops>
-alignas(32) uint16_t VectorPasses<Ops>::codes[VectorPasses<Ops>::kBands * VectorPasses<Ops>::kChunk];
+alignas(32) uint16_t
+    VectorPasses<Ops>::ownCodes[VectorPasses<Ops>::kBands * VectorPasses<Ops>::kChunk];
 
 }  // namespace

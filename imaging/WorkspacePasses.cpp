@@ -2,8 +2,10 @@
 #include "dialog/FilterWorkspace.h"
 #include "host/Coordinates.h"
 #include "host/DocumentBuffer.h"
+#include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/DocumentRestore.h"
+#include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 
@@ -22,6 +24,20 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
     const VRect rect = getFilterRect();
     return clipToImage(rect.left, rect.top, rect.right, rect.bottom, width, height);
 }
+
+// The full run's scratch: host memory, like every other block.
+void* allocateFromHost(void*, std::size_t bytes) {
+    if (bytes > 0xFFFFFFFFu) {
+        throw HostError(memFullErr);
+    }
+    return hostAllocate(static_cast<uint32>(bytes));
+}
+
+void releaseToHost(void*, void* block) {
+    hostFree(block);
+}
+
+const MemorySource hostScratch{allocateFromHost, releaseToHost, nullptr};
 
 }  // namespace
 
@@ -42,8 +58,12 @@ PixelBuffer& FilterWorkspace::runPasses() {
     const PassProgress hostProgress{reportToHost, record};
     const bool reports = !preview && record != nullptr && record->progressProc != nullptr;
 
-    PixelBuffer& result = runLightDarkIterations(documentBuffer, workBuffer, region, light, dark,
-                                                 method, reports ? &hostProgress : nullptr);
+    // Previews stay small and on this thread; the full run takes every core.
+    PixelBuffer& result =
+        preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
+                                         nullptr)
+                : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
+                                reports ? &hostProgress : nullptr, hostScratch, 0);
     const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.

@@ -5,8 +5,18 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/DocumentRestore.cpp
     imaging/CpuFeatures.cpp
     imaging/PassKernelsScalar.cpp
+    imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
+    imaging/WorkerCount.cpp
+    imaging/FullRun.cpp
     imaging/WorkspacePasses.cpp)
+
+# The workers' threads: the platform's own calls, chosen by platform.
+if(WIN32)
+  list(APPEND KELVORIN_IMAGING_PORTABLE imaging/WorkerThreadsWindows.cpp)
+else()
+  list(APPEND KELVORIN_IMAGING_PORTABLE imaging/WorkerThreadsStd.cpp)
+endif()
 
 # The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 file
 # alone is compiled for AVX2 and used only after a run-time check.

@@ -1,0 +1,360 @@
+#include "imaging/FullRun.h"
+
+#include <cstddef>
+#include <exception>
+
+#include "imaging/PassKernels.h"
+#include "imaging/PassPath.h"
+#include "imaging/RandomSource.h"
+#include "imaging/WorkerCount.h"
+#include "imaging/WorkerThreads.h"
+
+namespace {
+
+// Iterations per pass at most, and by default: eight iterations keep about
+// a dozen rows of each buffer in flight per worker, which the caches hold.
+constexpr unsigned kMaxDepth = 32;
+constexpr unsigned kAutomaticDepth = 8;
+
+// Rows the first iteration of a pass advances at a time. The vector kernels
+// work on two rows at once; method 2's cost per call (its lanes' jumps) is
+// spread over more rows.
+constexpr unsigned kEveryNeighbourStep = 2;
+constexpr unsigned kByChanceStep = 8;
+
+// A worker that is not forced is worth its start-up only with this many
+// pixel iterations of its own (method 2 counts four times: it computes
+// about that much more per pixel).
+constexpr uint64_t kWorkPerWorker = uint64_t(1) << 22;
+
+FullRunTuning tuning{0, 0, -1};
+FullRunShape lastShape{true, 1, 1};
+
+// Everything a worker reads. Written by the calling thread before the first
+// barrier, read-only afterwards.
+struct Plan {
+    uint32_t* buffers[2];  // iteration i reads buffers[i % 2], writes the other
+    uint32_t stride;
+    PassRegion region;
+    uint32_t lightCount;
+    uint32_t total;
+    bool byChance;
+    PassPath path;
+    uint32_t startUpper;  // the random source's upper word before the run
+    unsigned workers;
+    unsigned depth;
+    unsigned stepRows;
+    uint32_t bandTop[kMaxWorkers + 1];  // band w: rows bandTop[w] .. bandTop[w + 1] - 1
+    uint16_t* codes[kMaxWorkers];       // each worker's room for the by-chance codes
+};
+
+unsigned passCount(const Plan& plan) {
+    return (plan.total + plan.depth - 1) / plan.depth;
+}
+
+// Trapezoids, then (in a team and with more than one iteration per pass)
+// triangles.
+unsigned phasesPerPass(const Plan& plan) {
+    return plan.workers > 1 && plan.depth > 1 ? 2 : 1;
+}
+
+// The upper word where the plain run's sequence stands at the first draw of
+// `row` (first column of the region) in `iteration`.
+uint32_t upperWordAt(const Plan& plan, uint32_t iteration, uint32_t row) {
+    const uint64_t pixels =
+        plan.region.pixelCount() * iteration + uint64_t(row - plan.region.top) * plan.region.width();
+    return mulMod(plan.startUpper, randomJumpFactor(kUpperMultiplier, 8 * pixels),
+                  randomModulus(kUpperMultiplier));
+}
+
+// Rows top .. bottom - 1 of the region in one iteration; with method 2 from
+// the upper word given, which is left after those rows' draws.
+void iterateRows(const Plan& plan, uint32_t iteration, uint32_t top, uint32_t bottom,
+                 uint32_t& upperWord, uint16_t* codes) {
+    const PassJob job{plan.buffers[iteration % 2],
+                      plan.buffers[(iteration + 1) % 2],
+                      plan.stride,
+                      PassRegion{plan.region.left, top, plan.region.right, bottom},
+                      iteration < plan.lightCount,
+                      codes};
+    if (plan.byChance) {
+        upperWord = byChanceOn(plan.path, job, upperWord);
+    } else {
+        everyNeighbourOn(plan.path, job);
+    }
+}
+
+uint32_t smaller(uint32_t a, uint32_t b) {
+    return a < b ? a : b;
+}
+
+// Iterations first .. end - 1 over the worker's band, as a wavefront: each
+// iteration computes the rows whose three source rows the one before has
+// finished, so it runs one row behind it. Writing row y of iteration j
+// overwrites iteration j - 2's row y, which only iteration j - 1's rows up
+// to y + 1 read; those are done. Next to a neighbouring band iteration j
+// stays j rows away from the boundary (the triangles phase fills them in).
+void sweepBand(const Plan& plan, uint32_t first, uint32_t end, unsigned worker) {
+    const uint32_t count = end - first;
+    const bool shrinkTop = worker > 0;
+    const bool shrinkBottom = worker + 1 < plan.workers;
+    uint32_t low[kMaxDepth], high[kMaxDepth], done[kMaxDepth], upperWord[kMaxDepth];
+    for (uint32_t j = 0; j < count; ++j) {
+        low[j] = plan.bandTop[worker] + (shrinkTop ? j : 0);
+        high[j] = plan.bandTop[worker + 1] - (shrinkBottom ? j : 0);
+        done[j] = low[j];
+        upperWord[j] = plan.byChance ? upperWordAt(plan, first + j, low[j]) : 0;
+    }
+    while (done[count - 1] < high[count - 1]) {
+        for (uint32_t j = 0; j < count; ++j) {
+            uint32_t limit;
+            if (j == 0) {
+                limit = smaller(done[0] + plan.stepRows, high[0]);
+            } else if (done[j - 1] >= high[j - 1]) {
+                limit = high[j];
+            } else {
+                limit = smaller(done[j - 1] - 1, high[j]);
+            }
+            if (limit > done[j]) {
+                iterateRows(plan, first + j, done[j], limit, upperWord[j], plan.codes[worker]);
+                done[j] = limit;
+            }
+        }
+    }
+}
+
+// The rows next to the boundary above the worker's band that sweepBand left
+// out: iteration j of the pass, rows boundary - j .. boundary + j - 1, in
+// order of j. Boundaries are at least twice the depth apart, so workers at
+// different boundaries touch different rows.
+void fillBoundary(const Plan& plan, uint32_t first, uint32_t end, unsigned worker) {
+    if (worker == 0) {
+        return;
+    }
+    const uint32_t boundary = plan.bandTop[worker];
+    for (uint32_t j = 1; j < end - first; ++j) {
+        uint32_t upperWord = plan.byChance ? upperWordAt(plan, first + j, boundary - j) : 0;
+        iterateRows(plan, first + j, boundary - j, boundary + j, upperWord, plan.codes[worker]);
+    }
+}
+
+// The iterations of phase `phase` that fall to `worker`.
+void runPhase(const Plan& plan, unsigned phase, unsigned worker) {
+    const unsigned perPass = phasesPerPass(plan);
+    const uint32_t first = phase / perPass * plan.depth;
+    const uint32_t end = smaller(first + plan.depth, plan.total);
+    if (phase % perPass == 0) {
+        sweepBand(plan, first, end, worker);
+    } else {
+        fillBoundary(plan, first, end, worker);
+    }
+}
+
+struct Team;
+
+struct Member {
+    Team* team;
+    unsigned index;
+};
+
+// A full run's workers. Lives on the calling thread's stack.
+struct Team {
+    Plan plan;
+    WorkerBarrier barrier;
+    WorkerThread threads[kMaxWorkers];
+    Member members[kMaxWorkers];
+    void* scratch[kMaxWorkers];  // blocks from the memory source, worker 1 on
+
+    explicit Team(unsigned count) : plan(), barrier(count), threads(), members(), scratch() {}
+};
+
+// A thread's life: wait for the complete plan, then each phase between
+// barriers; it ends after the last one.
+void workerMain(void* argument) {
+    const Member& member = *static_cast<const Member*>(argument);
+    Team& team = *member.team;
+    team.barrier.arriveAndWait();
+    const unsigned phases = passCount(team.plan) * phasesPerPass(team.plan);
+    for (unsigned phase = 0; phase < phases; ++phase) {
+        runPhase(team.plan, phase, member.index);
+        team.barrier.arriveAndWait();
+    }
+}
+
+// Progress calls are the calling thread's; a raised error is kept until the
+// workers have ended.
+struct Reporter {
+    const PassProgress* progress;
+    uint32_t total;
+    std::exception_ptr error;
+
+    void report(uint32_t done) {
+        if (progress == nullptr || progress->report == nullptr || error) {
+            return;
+        }
+        try {
+            progress->report(progress->context, static_cast<int32_t>(done),
+                             static_cast<int32_t>(total));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+};
+
+uint16_t* alignedCodes(void* block) {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
+    return reinterpret_cast<uint16_t*>(at);
+}
+
+// How many workers to plan for before any is started.
+unsigned wantedWorkers(unsigned workers, const PassRegion& region, uint32_t total, bool byChance) {
+    unsigned wanted = workers;
+    if (wanted == 0) {
+        const WorkerCount chosen = chooseWorkerCount();
+        wanted = chosen.count;
+        if (!chosen.forced) {
+            const uint64_t work = region.pixelCount() * total * (byChance ? 4 : 1);
+            const uint64_t worth = work / kWorkPerWorker;
+            wanted = worth < wanted ? static_cast<unsigned>(worth) : wanted;
+        }
+    }
+    wanted = wanted > kMaxWorkers ? kMaxWorkers : wanted;
+    wanted = wanted > region.height() ? region.height() : wanted;
+    return wanted > 0 ? wanted : 1;
+}
+
+}  // namespace
+
+void setFullRunTuning(const FullRunTuning& newTuning) {
+    tuning = newTuning;
+}
+
+FullRunTuning fullRunTuning() {
+    return tuning;
+}
+
+FullRunShape lastFullRunShape() {
+    return lastShape;
+}
+
+PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
+                           int32_t light, int32_t dark, int32_t method,
+                           const PassProgress* progress, const MemorySource& memory,
+                           unsigned workers) {
+    const uint32_t lightCount = light > 0 ? static_cast<uint32_t>(light) : 0;
+    const uint32_t darkCount = dark > 0 ? static_cast<uint32_t>(dark) : 0;
+    const uint32_t total = lightCount + darkCount;
+    const bool byChance = method != 1;
+    const RandomState start = randomState();
+    const bool jumpable = isJumpableWord(start.upper, kUpperMultiplier) &&
+                          isJumpableWord(start.lower, kLowerMultiplier);
+    // Nothing to split, or a random state whose pieces cannot be found by
+    // jumping: the plain run.
+    if (total == 0 || region.empty() || (byChance && !jumpable)) {
+        lastShape = FullRunShape{true, 1, 1};
+        return runLightDarkIterations(first, second, region, light, dark, method, progress);
+    }
+
+    unsigned wanted = wantedWorkers(workers, region, total, byChance);
+    Team team(wanted);
+    Plan& plan = team.plan;
+    plan.path = currentPassPath();
+
+    // Scratch first, on this thread: a worker without it is not started.
+    // Worker 0 is this thread, and the kernels' own room serves it.
+    const bool needsCodes = byChance && plan.path != PassPath::scalar;
+    unsigned ready = 1;
+    for (; ready < wanted && needsCodes; ++ready) {
+        try {
+            team.scratch[ready] = memory.allocate(memory.context, kByChanceCodes * 2 + 16);
+        } catch (...) {
+            break;
+        }
+        plan.codes[ready] = alignedCodes(team.scratch[ready]);
+    }
+    if (needsCodes) {
+        wanted = ready;
+    }
+
+    unsigned started = 0;
+    for (unsigned i = 1; i < wanted; ++i) {
+        if (tuning.threadLimit >= 0 && started >= static_cast<unsigned>(tuning.threadLimit)) {
+            break;
+        }
+        team.members[i] = Member{&team, i};
+        team.threads[i] = WorkerThread{workerMain, &team.members[i], nullptr};
+        if (!startWorkerThread(team.threads[i])) {
+            break;
+        }
+        ++started;
+    }
+
+    // The plan for the team as it turned out; the threads read it after the
+    // first barrier.
+    plan.workers = started + 1;
+    team.barrier.setCount(plan.workers);
+    plan.buffers[0] = first.pixels;
+    plan.buffers[1] = second.pixels;
+    plan.stride = first.width;
+    plan.region = region;
+    plan.lightCount = lightCount;
+    plan.total = total;
+    plan.byChance = byChance;
+    plan.startUpper = start.upper;
+    const uint32_t rows = region.height();
+    unsigned depth = tuning.depth != 0 ? tuning.depth : kAutomaticDepth;
+    depth = depth > kMaxDepth ? kMaxDepth : depth;
+    depth = depth > total ? total : depth;
+    if (plan.workers > 1) {
+        // Bands at least twice the depth high, so that the triangles of two
+        // boundaries never meet.
+        const unsigned fits = rows / plan.workers / 2;
+        depth = depth > fits ? (fits > 0 ? fits : 1) : depth;
+    }
+    plan.depth = depth;
+    plan.stepRows =
+        tuning.stepRows != 0 ? tuning.stepRows : (byChance ? kByChanceStep : kEveryNeighbourStep);
+    for (unsigned w = 0; w <= plan.workers; ++w) {
+        plan.bandTop[w] = region.top + static_cast<uint32_t>(uint64_t(rows) * w / plan.workers);
+    }
+
+    Reporter reporter{progress, total, nullptr};
+    const bool inTeam = plan.workers > 1;
+    if (inTeam) {
+        team.barrier.arriveAndWait();
+    }
+    reporter.report(0);
+    const unsigned perPass = phasesPerPass(plan);
+    const unsigned phases = passCount(plan) * perPass;
+    for (unsigned phase = 0; phase < phases; ++phase) {
+        runPhase(plan, phase, 0);
+        if (inTeam) {
+            team.barrier.arriveAndWait();
+        }
+        if (phase % perPass == perPass - 1) {
+            // Every worker has finished the pass: its iterations are done.
+            const uint32_t firstOfPass = phase / perPass * plan.depth;
+            const uint32_t end = smaller(firstOfPass + plan.depth, total);
+            for (uint32_t done = firstOfPass + 1; done <= end && done < total; ++done) {
+                reporter.report(done);
+            }
+        }
+    }
+    for (unsigned i = 1; i <= started; ++i) {
+        joinWorkerThread(team.threads[i]);
+    }
+    for (unsigned i = 1; i < kMaxWorkers; ++i) {
+        if (team.scratch[i] != nullptr) {
+            memory.release(memory.context, team.scratch[i]);
+        }
+    }
+
+    if (byChance) {
+        setRandomState(jumpRandomState(start, 8 * region.pixelCount() * total));
+    }
+    lastShape = FullRunShape{false, plan.workers, plan.depth};
+    if (reporter.error) {
+        std::rethrow_exception(reporter.error);
+    }
+    return total % 2 == 0 ? first : second;
+}

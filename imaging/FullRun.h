@@ -1,0 +1,54 @@
+// The full run of the light and dark iterations, at the speed of memory and
+// on every core: several consecutive iterations per pass over memory
+// (temporal blocking), and the region's rows split into bands, one per
+// worker. Both buffers, the place of the result, the random source's state
+// afterwards and the progress calls (their values, order and thread) are
+// those of runLightDarkIterations with the same arguments.
+//
+// How: within a pass of d iterations each worker sweeps its band from top to
+// bottom, every iteration one row behind the one before it, so that the rows
+// an iteration reads are still in cache and the two buffers are used in
+// place, exactly as the plain run uses them. Inside the team a band's
+// iteration j leaves out the j rows next to each neighbouring band (whose
+// values it would need too early); after a barrier those triangles are
+// filled in, one worker per boundary. With method 2 every piece of rows
+// starts its random draws where the plain run's sequence stands at its first
+// pixel, found by jumping ahead (RandomSource.h).
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/LightDarkPasses.h"
+#include "imaging/MemorySource.h"
+#include "imaging/PassRegion.h"
+#include "imaging/PixelBuffer.h"
+
+// Runs the iterations as runLightDarkIterations does (same arguments, same
+// result), with up to `workers` workers (0: as WorkerCount.h chooses, fewer
+// for small runs). The calling thread is one of them and makes every
+// progress call, as iterations complete; the other workers are threads
+// started here and ended before this returns. Their scratch comes from
+// memory, taken and given back on the calling thread; when a block or a
+// thread cannot be had the run goes on with fewer workers (a refusal raised
+// by memory is not passed on).
+PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
+                           int32_t light, int32_t dark, int32_t method,
+                           const PassProgress* progress, const MemorySource& memory,
+                           unsigned workers);
+
+// Seams for tests and benchmarks.
+struct FullRunTuning {
+    unsigned depth;     // iterations per pass over memory; 0: automatic
+    unsigned stepRows;  // rows the first iteration of a pass advances at a time; 0: automatic
+    int threadLimit;    // most threads one run may start; negative: no limit
+};
+void setFullRunTuning(const FullRunTuning& tuning);
+FullRunTuning fullRunTuning();
+
+// How the last full run went.
+struct FullRunShape {
+    bool plain;        // handed to runLightDarkIterations as it stands
+    unsigned workers;  // the calling thread included
+    unsigned depth;    // iterations per pass
+};
+FullRunShape lastFullRunShape();

@@ -1,0 +1,79 @@
+#include "imaging/PassPath.h"
+
+#include "imaging/CpuFeatures.h"
+
+namespace {
+
+PassPath bestPath() {
+#if KELVORIN_X86
+    return cpuHasAvx2() ? PassPath::avx2 : PassPath::sse2;
+#else
+    return PassPath::scalar;
+#endif
+}
+
+bool pathChosen = false;
+PassPath chosenPath = PassPath::scalar;
+
+}  // namespace
+
+bool passPathAvailable(PassPath path) {
+    switch (path) {
+        case PassPath::scalar:
+            return true;
+#if KELVORIN_X86
+        case PassPath::sse2:
+            return true;
+        case PassPath::avx2:
+            return cpuHasAvx2();
+#endif
+        default:
+            return false;
+    }
+}
+
+PassPath currentPassPath() {
+    if (!pathChosen) {
+        chosenPath = bestPath();
+        pathChosen = true;
+    }
+    return chosenPath;
+}
+
+bool selectPassPath(PassPath path) {
+    if (!passPathAvailable(path)) {
+        return false;
+    }
+    chosenPath = path;
+    pathChosen = true;
+    return true;
+}
+
+void everyNeighbourOn(PassPath path, const PassJob& job) {
+    switch (path) {
+#if KELVORIN_X86
+        case PassPath::avx2:
+            everyNeighbourAvx2(job);
+            return;
+        case PassPath::sse2:
+            everyNeighbourSse2(job);
+            return;
+#endif
+        default:
+            everyNeighbourScalar(job);
+            return;
+    }
+}
+
+uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord) {
+    switch (path) {
+#if KELVORIN_X86
+        case PassPath::avx2:
+            return byChanceAvx2(job, upperWord);
+        case PassPath::sse2:
+            return byChanceSse2(job, upperWord);
+#endif
+        default:
+            return byChanceScalar(job, upperWord);
+    }
+}

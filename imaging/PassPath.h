@@ -1,0 +1,20 @@
+// The implementations of one iteration (PassKernels.h) and the choice among
+// them. The fastest one the processor offers is used; tests and benchmarks
+// may choose another.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/PassKernels.h"
+
+enum class PassPath { scalar, sse2, avx2 };
+bool passPathAvailable(PassPath path);
+PassPath currentPassPath();
+// Returns false (and changes nothing) for a path the processor lacks.
+bool selectPassPath(PassPath path);
+
+// One iteration over job.region on the given path (which must be available).
+void everyNeighbourOn(PassPath path, const PassJob& job);
+// The same by chance, from the upper word; returns the word after the
+// region's draws. The vector paths need a jumpable word.
+uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord);
