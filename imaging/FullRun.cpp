@@ -61,8 +61,8 @@ unsigned phasesPerPass(const Plan& plan) {
 // The upper word where the plain run's sequence stands at the first draw of
 // `row` (first column of the region) in `iteration`.
 uint32_t upperWordAt(const Plan& plan, uint32_t iteration, uint32_t row) {
-    const uint64_t pixels =
-        plan.region.pixelCount() * iteration + uint64_t(row - plan.region.top) * plan.region.width();
+    const uint64_t pixels = plan.region.pixelCount() * iteration +
+                            uint64_t(row - plan.region.top) * plan.region.width();
     return mulMod(plan.startUpper, randomJumpFactor(kUpperMultiplier, 8 * pixels),
                   randomModulus(kUpperMultiplier));
 }
