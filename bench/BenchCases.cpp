@@ -8,6 +8,7 @@
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
 #include "imaging/DocumentRestore.h"
+#include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 
@@ -94,6 +95,28 @@ bool setUpIteration(std::string& label) {
 template <int method>
 void iterate() {
     runLightDarkIterations(firstBuffer, secondBuffer, interior, 1, 0, method, nullptr);
+}
+
+// The full run after OK: Light 8 and Dark 8 on the fastest path, with a
+// given number of workers (0: all the processors). Scratch from the heap.
+void* allocateScratch(void*, size_t bytes) {
+    void* block = ::operator new(bytes);
+    return block;
+}
+void releaseScratch(void*, void* block) {
+    ::operator delete(block);
+}
+const MemorySource heapScratch{allocateScratch, releaseScratch, nullptr};
+
+bool setUpFullRun(std::string& label) {
+    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    return makePair(label);
+}
+
+template <int method, unsigned workers>
+void fullRun() {
+    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, nullptr, heapScratch,
+                  workers);
 }
 
 // Preview refreshes as the dialog makes them: the passes around the window,
@@ -187,6 +210,16 @@ std::vector<Case> cases() {
         {"method 2 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<2>, releaseAll});
     list.push_back(
         {"method 2 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<2>, releaseAll});
+    list.push_back({"full run method 1 (1 worker)", setUpFullRun, fullRun<1, 1>, releaseAll});
+    list.push_back({"full run method 1 (2 workers)", setUpFullRun, fullRun<1, 2>, releaseAll});
+    list.push_back({"full run method 1 (4 workers)", setUpFullRun, fullRun<1, 4>, releaseAll});
+    list.push_back({"full run method 1 (8 workers)", setUpFullRun, fullRun<1, 8>, releaseAll});
+    list.push_back({"full run method 1 (all workers)", setUpFullRun, fullRun<1, 0>, releaseAll});
+    list.push_back({"full run method 2 (1 worker)", setUpFullRun, fullRun<2, 1>, releaseAll});
+    list.push_back({"full run method 2 (2 workers)", setUpFullRun, fullRun<2, 2>, releaseAll});
+    list.push_back({"full run method 2 (4 workers)", setUpFullRun, fullRun<2, 4>, releaseAll});
+    list.push_back({"full run method 2 (8 workers)", setUpFullRun, fullRun<2, 8>, releaseAll});
+    list.push_back({"full run method 2 (all workers)", setUpFullRun, fullRun<2, 0>, releaseAll});
     list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
                     releaseDocument});
     list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,

@@ -1,7 +1,8 @@
 // The benchmark table in the 32-bit Windows build, where Debian has no
 // Google Benchmark: each case is repeated for at least half a second (and at
 // least five times) and its best and median times are printed, as CSV in
-// the columns of Google Benchmark's own CSV output.
+// the columns of Google Benchmark's own CSV output. An argument runs only
+// the cases whose names contain it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,11 +11,15 @@
 
 #include "bench/BenchCases.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string filter = argc > 1 ? argv[1] : "";
     std::printf(
         "name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,"
         "label,error_occurred,error_message\n");
     for (const bench::Case& c : bench::cases()) {
+        if (c.name.find(filter) == std::string::npos) {
+            continue;
+        }
         std::string label;
         if (!c.setUp(label)) {
             std::printf("\"%s\",0,0,0,ms,,,,true,\"not available here\"\n", c.name.c_str());

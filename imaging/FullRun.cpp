@@ -1,5 +1,6 @@
 #include "imaging/FullRun.h"
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 
@@ -11,16 +12,20 @@
 
 namespace {
 
-// Iterations per pass at most, and by default: eight iterations keep about
-// a dozen rows of each buffer in flight per worker, which the caches hold.
+// Iterations per pass at most, and by default: eight iterations keep a few
+// dozen rows of each buffer in flight per worker, which the caches hold.
 constexpr unsigned kMaxDepth = 32;
 constexpr unsigned kAutomaticDepth = 8;
 
-// Rows the first iteration of a pass advances at a time. The vector kernels
-// work on two rows at once; method 2's cost per call (its lanes' jumps) is
-// spread over more rows.
-constexpr unsigned kEveryNeighbourStep = 2;
-constexpr unsigned kByChanceStep = 8;
+// Rows the first iteration of a pass advances at a time: the vector kernels'
+// group of rows, over which method 2's cost per call (its lanes' jumps) is
+// spread too.
+constexpr unsigned kStepRows = 8;
+
+// A team cuts the rows into a few bands per worker, which the workers claim
+// one by one: a worker that the system holds up takes fewer of them.
+constexpr unsigned kBandsPerWorker = 3;
+constexpr unsigned kMaxBands = kMaxWorkers * kBandsPerWorker;
 
 // A worker that is not forced is worth its start-up only with this many
 // pixel iterations of its own (method 2 counts four times: it computes
@@ -44,18 +49,19 @@ struct Plan {
     unsigned workers;
     unsigned depth;
     unsigned stepRows;
-    uint32_t bandTop[kMaxWorkers + 1];  // band w: rows bandTop[w] .. bandTop[w + 1] - 1
-    uint16_t* codes[kMaxWorkers];       // each worker's room for the by-chance codes
+    unsigned bands;
+    uint32_t bandTop[kMaxBands + 1];  // band b: rows bandTop[b] .. bandTop[b + 1] - 1
+    uint16_t* codes[kMaxWorkers];     // each worker's room for the by-chance codes
 };
 
 unsigned passCount(const Plan& plan) {
     return (plan.total + plan.depth - 1) / plan.depth;
 }
 
-// Trapezoids, then (in a team and with more than one iteration per pass)
-// triangles.
+// Trapezoids, then (with several bands and more than one iteration per
+// pass) triangles.
 unsigned phasesPerPass(const Plan& plan) {
-    return plan.workers > 1 && plan.depth > 1 ? 2 : 1;
+    return plan.bands > 1 && plan.depth > 1 ? 2 : 1;
 }
 
 // The upper word where the plain run's sequence stands at the first draw of
@@ -88,20 +94,21 @@ uint32_t smaller(uint32_t a, uint32_t b) {
     return a < b ? a : b;
 }
 
-// Iterations first .. end - 1 over the worker's band, as a wavefront: each
-// iteration computes the rows whose three source rows the one before has
-// finished, so it runs one row behind it. Writing row y of iteration j
-// overwrites iteration j - 2's row y, which only iteration j - 1's rows up
-// to y + 1 read; those are done. Next to a neighbouring band iteration j
-// stays j rows away from the boundary (the triangles phase fills them in).
-void sweepBand(const Plan& plan, uint32_t first, uint32_t end, unsigned worker) {
+// Iterations first .. end - 1 over a band, as a wavefront: each iteration
+// computes the rows whose three source rows the one before has finished, so
+// it runs one row behind it. Writing row y of iteration j overwrites
+// iteration j - 2's row y, which only iteration j - 1's rows up to y + 1
+// read; those are done. Next to a neighbouring band iteration j stays j rows
+// away from the boundary, whose rows the neighbour may still read as they
+// were; the triangles phase fills them in.
+void sweepBand(const Plan& plan, uint32_t first, uint32_t end, unsigned band, unsigned worker) {
     const uint32_t count = end - first;
-    const bool shrinkTop = worker > 0;
-    const bool shrinkBottom = worker + 1 < plan.workers;
+    const bool shrinkTop = band > 0;
+    const bool shrinkBottom = band + 1 < plan.bands;
     uint32_t low[kMaxDepth], high[kMaxDepth], done[kMaxDepth], upperWord[kMaxDepth];
     for (uint32_t j = 0; j < count; ++j) {
-        low[j] = plan.bandTop[worker] + (shrinkTop ? j : 0);
-        high[j] = plan.bandTop[worker + 1] - (shrinkBottom ? j : 0);
+        low[j] = plan.bandTop[band] + (shrinkTop ? j : 0);
+        high[j] = plan.bandTop[band + 1] - (shrinkBottom ? j : 0);
         done[j] = low[j];
         upperWord[j] = plan.byChance ? upperWordAt(plan, first + j, low[j]) : 0;
     }
@@ -123,30 +130,41 @@ void sweepBand(const Plan& plan, uint32_t first, uint32_t end, unsigned worker) 
     }
 }
 
-// The rows next to the boundary above the worker's band that sweepBand left
-// out: iteration j of the pass, rows boundary - j .. boundary + j - 1, in
-// order of j. Boundaries are at least twice the depth apart, so workers at
-// different boundaries touch different rows.
-void fillBoundary(const Plan& plan, uint32_t first, uint32_t end, unsigned worker) {
-    if (worker == 0) {
-        return;
-    }
-    const uint32_t boundary = plan.bandTop[worker];
+// The rows next to the boundary above a band (not the first) that
+// sweepBand left out: iteration j of the pass, rows boundary - j ..
+// boundary + j - 1, in order of j. Boundaries are at least twice the depth
+// apart, so workers at different boundaries touch different rows.
+void fillBoundary(const Plan& plan, uint32_t first, uint32_t end, unsigned band, unsigned worker) {
+    const uint32_t boundary = plan.bandTop[band];
     for (uint32_t j = 1; j < end - first; ++j) {
         uint32_t upperWord = plan.byChance ? upperWordAt(plan, first + j, boundary - j) : 0;
         iterateRows(plan, first + j, boundary - j, boundary + j, upperWord, plan.codes[worker]);
     }
 }
 
-// The iterations of phase `phase` that fall to `worker`.
-void runPhase(const Plan& plan, unsigned phase, unsigned worker) {
+// The bands (or boundaries) of a phase go to whoever claims them first.
+// Phase p claims with counter p % 2; the calling thread resets the other
+// one while no worker can be using it (after the barrier that starts p).
+struct Claims {
+    std::atomic<unsigned> next[2];
+};
+
+// The bands (or boundaries) of phase `phase` that `worker` claims.
+void runPhase(const Plan& plan, Claims& claims, unsigned phase, unsigned worker) {
     const unsigned perPass = phasesPerPass(plan);
     const uint32_t first = phase / perPass * plan.depth;
     const uint32_t end = smaller(first + plan.depth, plan.total);
-    if (phase % perPass == 0) {
-        sweepBand(plan, first, end, worker);
-    } else {
-        fillBoundary(plan, first, end, worker);
+    const bool sweeps = phase % perPass == 0;
+    std::atomic<unsigned>& next = claims.next[phase % 2];
+    for (;;) {
+        const unsigned item = next.fetch_add(1, std::memory_order_relaxed);
+        if (sweeps && item < plan.bands) {
+            sweepBand(plan, first, end, item, worker);
+        } else if (!sweeps && item + 1 < plan.bands) {
+            fillBoundary(plan, first, end, item + 1, worker);
+        } else {
+            return;
+        }
     }
 }
 
@@ -160,12 +178,14 @@ struct Member {
 // A full run's workers. Lives on the calling thread's stack.
 struct Team {
     Plan plan;
+    Claims claims;
     WorkerBarrier barrier;
     WorkerThread threads[kMaxWorkers];
     Member members[kMaxWorkers];
     void* scratch[kMaxWorkers];  // blocks from the memory source, worker 1 on
 
-    explicit Team(unsigned count) : plan(), barrier(count), threads(), members(), scratch() {}
+    explicit Team(unsigned count)
+        : plan(), claims(), barrier(count), threads(), members(), scratch() {}
 };
 
 // A thread's life: wait for the complete plan, then each phase between
@@ -176,7 +196,7 @@ void workerMain(void* argument) {
     team.barrier.arriveAndWait();
     const unsigned phases = passCount(team.plan) * phasesPerPass(team.plan);
     for (unsigned phase = 0; phase < phases; ++phase) {
-        runPhase(team.plan, phase, member.index);
+        runPhase(team.plan, team.claims, phase, member.index);
         team.barrier.arriveAndWait();
     }
 }
@@ -305,17 +325,22 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     unsigned depth = tuning.depth != 0 ? tuning.depth : kAutomaticDepth;
     depth = depth > kMaxDepth ? kMaxDepth : depth;
     depth = depth > total ? total : depth;
-    if (plan.workers > 1) {
-        // Bands at least twice the depth high, so that the triangles of two
-        // boundaries never meet.
-        const unsigned fits = rows / plan.workers / 2;
+    // Bands at least twice the depth high, so that the triangles of two
+    // boundaries never meet: as many as fit of those planned, with a
+    // smaller depth where not even one per worker does.
+    unsigned bands = plan.workers > 1 ? plan.workers * kBandsPerWorker : 1;
+    while (bands > plan.workers && rows / bands < 2 * depth) {
+        --bands;
+    }
+    if (bands > 1) {
+        const unsigned fits = rows / bands / 2;
         depth = depth > fits ? (fits > 0 ? fits : 1) : depth;
     }
     plan.depth = depth;
-    plan.stepRows =
-        tuning.stepRows != 0 ? tuning.stepRows : (byChance ? kByChanceStep : kEveryNeighbourStep);
-    for (unsigned w = 0; w <= plan.workers; ++w) {
-        plan.bandTop[w] = region.top + static_cast<uint32_t>(uint64_t(rows) * w / plan.workers);
+    plan.bands = bands;
+    plan.stepRows = tuning.stepRows != 0 ? tuning.stepRows : kStepRows;
+    for (unsigned b = 0; b <= bands; ++b) {
+        plan.bandTop[b] = region.top + static_cast<uint32_t>(uint64_t(rows) * b / bands);
     }
 
     Reporter reporter{progress, total, nullptr};
@@ -327,7 +352,10 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     const unsigned perPass = phasesPerPass(plan);
     const unsigned phases = passCount(plan) * perPass;
     for (unsigned phase = 0; phase < phases; ++phase) {
-        runPhase(plan, phase, 0);
+        // Phase - 1's counter is no longer in use: everyone has passed the
+        // barrier that started this phase.
+        team.claims.next[(phase + 1) % 2].store(0, std::memory_order_relaxed);
+        runPhase(plan, team.claims, phase, 0);
         if (inTeam) {
             team.barrier.arriveAndWait();
         }

@@ -43,8 +43,9 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
             progress->report(progress->context, i, total);
         }
         if (!region.empty()) {
-            const PassJob job{source->pixels, destination->pixels, source->width,
-                              region,         i < lightCount,      nullptr};
+            const PassJob job{
+                source->pixels, destination->pixels, source->width, region, i < lightCount, nullptr,
+            };
             if (byChanceMethod) {
                 random.upper = byChanceOn(path, job, random.upper);
             } else {

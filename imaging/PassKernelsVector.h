@@ -60,71 +60,74 @@ struct VectorPasses {
         return light ? Ops::maxu8(a, b) : Ops::minu8(a, b);
     }
 
-    // Extreme of a row's pixels x - 1, x and x + 1 for kPixels pixels x.
+    // Extreme of a row's pixels x - 1, x and x + 1 for kPixels pixels x;
+    // the row's own pixels x are left in `middle`.
     template <bool light>
-    static V across(const uint32_t* row) {
-        return extreme<light>(extreme<light>(Ops::loadu(row - 1), Ops::loadu(row)),
-                              Ops::loadu(row + 1));
+    static V across(const uint32_t* row, V& middle) {
+        middle = Ops::loadu(row);
+        return extreme<light>(extreme<light>(Ops::loadu(row - 1), middle), Ops::loadu(row + 1));
     }
 
     // The new value from the centre and the extreme of its 3 x 3 block.
     template <bool light>
-    static void storeEveryNeighbour(const uint32_t* centre, uint32_t* out, V block) {
-        const V here = Ops::loadu(centre);
+    static void storeEveryNeighbour(V here, uint32_t* out, V block) {
         const V one = Ops::set1_8(1);
         const V result = light ? Ops::minu8(Ops::addsu8(here, one), block)
                                : Ops::maxu8(Ops::subsu8(here, one), block);
         Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
     }
 
-    // kPixels pixels from `centre` on, every neighbour taking part.
+    // kPixels pixels from `centre` on in each of `rows` rows downwards,
+    // every neighbour taking part. Walking down the column, each row's
+    // extreme across is computed once and serves the three rows around it,
+    // and two rows in a row share the extreme of the pair between them.
     template <bool light>
-    static void everyNeighbourBlock(const uint32_t* centre, uint32_t* out, ptrdiff_t stride) {
-        const V block =
-            extreme<light>(extreme<light>(across<light>(centre - stride), across<light>(centre)),
-                           across<light>(centre + stride));
-        storeEveryNeighbour<light>(centre, out, block);
+    static void everyNeighbourColumn(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+                                     uint32_t rows) {
+        V unused, here;
+        V above = across<light>(centre - stride, unused);
+        V middle = across<light>(centre, here);
+        for (; rows >= 2; rows -= 2) {
+            V next, afterNext;
+            const V below = across<light>(centre + stride, next);
+            const V belowNext = across<light>(centre + 2 * stride, afterNext);
+            const V shared = extreme<light>(middle, below);
+            storeEveryNeighbour<light>(here, out, extreme<light>(above, shared));
+            storeEveryNeighbour<light>(next, out + stride, extreme<light>(shared, belowNext));
+            above = below;
+            middle = belowNext;
+            here = afterNext;
+            centre += 2 * stride;
+            out += 2 * stride;
+        }
+        if (rows == 1) {
+            const V below = across<light>(centre + stride, unused);
+            storeEveryNeighbour<light>(here, out,
+                                       extreme<light>(extreme<light>(above, middle), below));
+        }
     }
 
-    // The same for the pixels below as well: the two rows in between are
-    // shared by both blocks.
-    template <bool light>
-    static void everyNeighbourTwoRows(const uint32_t* centre, uint32_t* out, ptrdiff_t stride) {
-        const V shared = extreme<light>(across<light>(centre), across<light>(centre + stride));
-        storeEveryNeighbour<light>(centre, out,
-                                   extreme<light>(shared, across<light>(centre - stride)));
-        storeEveryNeighbour<light>(centre + stride, out + stride,
-                                   extreme<light>(shared, across<light>(centre + 2 * stride)));
-    }
+    // Rows go in groups, each group column by column: a group's rows stay
+    // in cache while its columns pass, and the processor's prefetching
+    // follows one stream per row.
+    static constexpr uint32_t kGroupRows = 8;
 
     template <bool light>
     static void everyNeighbourRows(const PassJob& job) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
         const PassRegion& r = job.region;
-        uint32_t y = r.top;
-        for (; y + 2 <= r.bottom; y += 2) {
+        for (uint32_t y = r.top; y < r.bottom; y += kGroupRows) {
+            const uint32_t rows = r.bottom - y < kGroupRows ? r.bottom - y : kGroupRows;
             const uint32_t* source = job.source + size_t(y) * job.stride;
             uint32_t* destination = job.destination + size_t(y) * job.stride;
             uint32_t x = r.left;
             for (; x + kPixels <= r.right; x += kPixels) {
-                everyNeighbourTwoRows<light>(source + x, destination + x, stride);
+                everyNeighbourColumn<light>(source + x, destination + x, stride, rows);
             }
             // The last block overlaps the one before: the same values again.
             if (x < r.right) {
                 x = r.right - kPixels;
-                everyNeighbourTwoRows<light>(source + x, destination + x, stride);
-            }
-        }
-        if (y < r.bottom) {
-            const uint32_t* source = job.source + size_t(y) * job.stride;
-            uint32_t* destination = job.destination + size_t(y) * job.stride;
-            uint32_t x = r.left;
-            for (; x + kPixels <= r.right; x += kPixels) {
-                everyNeighbourBlock<light>(source + x, destination + x, stride);
-            }
-            if (x < r.right) {
-                x = r.right - kPixels;
-                everyNeighbourBlock<light>(source + x, destination + x, stride);
+                everyNeighbourColumn<light>(source + x, destination + x, stride, rows);
             }
         }
     }
