@@ -12,10 +12,11 @@
 
 namespace {
 
-// Iterations per pass at most, and by default: eight iterations keep a few
-// dozen rows of each buffer in flight per worker, which the caches hold.
+// Iterations per pass at most, and by default: sixteen iterations (Light 8
+// Dark 8 in one pass over memory) keep a few dozen rows of each buffer in
+// flight per worker, which the caches hold.
 constexpr unsigned kMaxDepth = 32;
-constexpr unsigned kAutomaticDepth = 8;
+constexpr unsigned kAutomaticDepth = 16;
 
 // Rows the first iteration of a pass advances at a time: the vector kernels'
 // group of rows, over which method 2's cost per call (its lanes' jumps) is

@@ -41,6 +41,10 @@ struct Avx2 {
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V srli16by2(V a) { return _mm256_srli_epi16(a, 2); }
+    // One blend: byte 3 of each pixel has its top bit set in the mask.
+    static V keepSpareByte(V computed, V old) {
+        return _mm256_blendv_epi8(computed, old, set1_32(0x80000000u));
+    }
 
     // Eight 16-bit codes, one per 32-bit lane.
     static V loadCodes(const uint16_t* p) {

@@ -40,6 +40,10 @@ struct Sse2 {
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V srli16by2(V a) { return _mm_srli_epi16(a, 2); }
+    static V keepSpareByte(V computed, V old) {
+        const V low = set1_32(0x00FFFFFFu);
+        return or_(and_(computed, low), andnot(low, old));
+    }
 
     // Four 16-bit codes, one per 32-bit lane.
     static V loadCodes(const uint16_t* p) {

@@ -40,10 +40,8 @@ struct VectorPasses {
     // pixel i at codes[b * kChunk + i].
     alignas(32) static uint16_t ownCodes[kBands * kChunk];
 
-    static V keepSpareByte(V computed, V old) {
-        const V low = Ops::set1_32(0x00FFFFFFu);
-        return Ops::or_(Ops::and_(computed, low), Ops::andnot(low, old));
-    }
+    // Bytes 0 to 2 of each pixel from computed, byte 3 from old.
+    static V keepSpareByte(V computed, V old) { return Ops::keepSpareByte(computed, old); }
 
     template <bool light>
     static V stepTowards(V centre, V extreme) {
@@ -84,25 +82,34 @@ struct VectorPasses {
     template <bool light>
     static void everyNeighbourColumn(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
                                      uint32_t rows) {
+        // The destination is addressed by its distance in bytes from the
+        // source, so that a 32-bit build keeps its few registers for the loop.
+        const uintptr_t toOut =
+            reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(centre);
+        const auto outAt = [toOut](const uint32_t* at) {
+            return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(at) + toOut);
+        };
         V unused, here;
         V above = across<light>(centre - stride, unused);
         V middle = across<light>(centre, here);
-        for (; rows >= 2; rows -= 2) {
+        // In this order few values are live at once: a 32-bit build has
+        // only eight vector registers.
+        const uint32_t* const lastPair = centre + ptrdiff_t(rows & ~1u) * stride;
+        for (; centre != lastPair; centre += 2 * stride) {
             V next, afterNext;
             const V below = across<light>(centre + stride, next);
-            const V belowNext = across<light>(centre + 2 * stride, afterNext);
             const V shared = extreme<light>(middle, below);
-            storeEveryNeighbour<light>(here, out, extreme<light>(above, shared));
-            storeEveryNeighbour<light>(next, out + stride, extreme<light>(shared, belowNext));
+            storeEveryNeighbour<light>(here, outAt(centre), extreme<light>(above, shared));
+            const V belowNext = across<light>(centre + 2 * stride, afterNext);
+            storeEveryNeighbour<light>(next, outAt(centre + stride),
+                                       extreme<light>(shared, belowNext));
             above = below;
             middle = belowNext;
             here = afterNext;
-            centre += 2 * stride;
-            out += 2 * stride;
         }
-        if (rows == 1) {
+        if ((rows & 1u) != 0) {
             const V below = across<light>(centre + stride, unused);
-            storeEveryNeighbour<light>(here, out,
+            storeEveryNeighbour<light>(here, outAt(centre),
                                        extreme<light>(extreme<light>(above, middle), below));
         }
     }
