@@ -7,7 +7,6 @@
 
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
@@ -115,8 +114,7 @@ bool setUpFullRun(std::string& label) {
 
 template <int method, unsigned workers>
 void fullRun() {
-    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, nullptr, heapScratch,
-                  workers);
+    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, nullptr, heapScratch, workers);
 }
 
 // Preview refreshes as the dialog makes them: the passes around the window,
@@ -140,7 +138,7 @@ bool makeDocument(unsigned w, unsigned h) {
     fillTexture(third.pixels, w, h);
     std::memcpy(first.pixels, third.pixels, size_t(w) * h * 4);
     std::memcpy(second.pixels, third.pixels, size_t(w) * h * 4);
-    noteDocumentMatchesBackup(workspace.backupBuffer, documentBuffer);
+    workspace.restore.noteMatches();
     workspace.light = 32;
     workspace.dark = 32;
     workspace.previewLeftMax = w - kPreviewSize;
@@ -189,7 +187,7 @@ void releaseDocument() {
     workspace.previewBuffer.init();
     workspace.workBuffer.init();
     workspace.backupBuffer.init();
-    forgetDocumentRestore();
+    workspace.restore.forget();
     releaseAll();
 }
 

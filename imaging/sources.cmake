@@ -8,8 +8,7 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
     imaging/WorkerCount.cpp
-    imaging/FullRun.cpp
-    imaging/WorkspacePasses.cpp)
+    imaging/FullRun.cpp)
 
 # The workers' threads: the platform's own calls, chosen by platform.
 if(WIN32)

@@ -14,7 +14,6 @@
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
 #include "host/HostState.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
@@ -486,7 +485,7 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             lend(documentBuffer, document);
             currentFilterRecord = &host.record();
             basicSuite = host.record().sSPBasic;
-            forgetDocumentRestore();
+            ws.restore.forget();
             setRandomState(start);
             for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
                 const Step& s = steps[i];
@@ -528,7 +527,7 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     documentBuffer.init();
     currentFilterRecord = nullptr;
     basicSuite = nullptr;
-    forgetDocumentRestore();
+    ws.restore.forget();
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 #include "dialog/FilterWorkspace.h"
 #include "host/Coordinates.h"
 #include "host/DocumentBuffer.h"
-#include "host/HostMemory.h"
+#include "host/HostMemorySource.h"
 #include "host/HostState.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
@@ -25,20 +24,6 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
     return clipToImage(rect.left, rect.top, rect.right, rect.bottom, width, height);
 }
 
-// The full run's scratch: host memory, like every other block.
-void* allocateFromHost(void*, std::size_t bytes) {
-    if (bytes > 0xFFFFFFFFu) {
-        throw HostError(memFullErr);
-    }
-    return hostAllocate(static_cast<uint32>(bytes));
-}
-
-void releaseToHost(void*, void* block) {
-    hostFree(block);
-}
-
-const MemorySource hostScratch{allocateFromHost, releaseToHost, nullptr};
-
 }  // namespace
 
 PixelBuffer& FilterWorkspace::runPasses() {
@@ -46,9 +31,9 @@ PixelBuffer& FilterWorkspace::runPasses() {
     // The full run's result may be copied into documentBuffer by the caller,
     // so after it nothing is assumed about documentBuffer.
     if (!preview) {
-        forgetDocumentRestore();
+        restore.forget();
     }
-    restoreDocument(backupBuffer, documentBuffer);
+    restore.restore(backupBuffer, documentBuffer);
 
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     const PassRegion region =
@@ -63,15 +48,15 @@ PixelBuffer& FilterWorkspace::runPasses() {
         preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
                                          nullptr)
                 : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
-                                reports ? &hostProgress : nullptr, hostScratch, 0);
+                                reports ? &hostProgress : nullptr, hostMemorySource(), 0);
     const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.
         if (iterations >= 2) {
-            noteDocumentWritten(region);
+            restore.noteWritten(region);
         }
     } else {
-        forgetDocumentRestore();
+        restore.forget();
     }
     return result;
 }
