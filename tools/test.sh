@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds everything and runs every test: the portable core natively under
-# AddressSanitizer and UBSan, then for each of the 32-bit and the 64-bit
-# Windows builds the unit tests and the real Kelvorin.8bf with the test host
-# of its machine, under wine with a virtual display, and last the fuzzer of
-# the entry point.
+# AddressSanitizer and UBSan, the worker threads' tests under
+# ThreadSanitizer, then for each of the 32-bit and the 64-bit Windows builds
+# the unit tests and the real Kelvorin.8bf with the test host of its
+# machine, under wine with a virtual display, and last the fuzzer of the
+# entry point.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -19,6 +20,10 @@ cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain
 cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
+# The unit tests of the full run's worker threads under ThreadSanitizer.
+cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests
+(cd "$build/tsan" && ctest --output-on-failure -R '^unit_tests$')
 # wine keeps the display its first process found, so the display comes first.
 for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
