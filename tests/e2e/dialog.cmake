@@ -67,6 +67,24 @@ dialog_ok(ok_none ${CAT} 0 0)
 dialog_ok(ok_after_previews_elsewhere ${PHOTO} 5 6
           method=2 hscroll=pageright vdrag=end hdrag=start method=1)
 
+# The full run on worker threads: OK equals the reference with one worker
+# and with one per processor, the number forced through KELVORIN_THREADS,
+# and with the number the module chooses itself.
+cmake_host_system_information(RESULT KELVORIN_PROCESSORS QUERY NUMBER_OF_LOGICAL_CORES)
+foreach(threads 1 ${KELVORIN_PROCESSORS} automatic)
+  dialog_ok(ok_threads_${threads}_defaults ${PHOTO} 8 8)
+  dialog_ok(ok_threads_${threads}_odd_count ${CAT} 13 4)
+  dialog_ok(ok_threads_${threads}_maximum ${PHOTO} 32 32)
+  dialog_ok(ok_threads_${threads}_after_previews ${PHOTO} 3 6
+            method=2 hdrag=end vscroll=pagedown method=1)
+  if(NOT threads STREQUAL "automatic")
+    foreach(name defaults odd_count maximum after_previews)
+      set_property(TEST dialog_ok_threads_${threads}_${name} APPEND PROPERTY
+                   ENVIRONMENT KELVORIN_THREADS=${threads})
+    endforeach()
+  endif()
+endforeach()
+
 # Cancel, Esc and the close box give the document back as it was read, after
 # any previews. A dialog that cannot be created, here because the trackbar
 # class is gone (wine would register it again by itself otherwise), fails

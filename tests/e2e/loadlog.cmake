@@ -49,6 +49,18 @@ kelvorin_loadlog_test(loadlog_run PREPARE sentinel EXPECT appended
                       COMMAND $<TARGET_FILE:testhost> --module $<TARGET_FILE:Kelvorin>
                               --generate 64x64 --unregister-trackbar --expect-result -30100
                               --quiet)
+# A full run on workers: each worker thread adds its attach and detach lines,
+# of the same forms as any other thread's. With n workers that is a pair for
+# each of the n - 1 beside the calling thread, and one for the dialog
+# driver's own thread.
+foreach(threads 1 4)
+  kelvorin_loadlog_test(loadlog_full_run_${threads}_workers PREPARE sentinel EXPECT appended
+                        THREADS ${threads}
+                        COMMAND $<TARGET_FILE:testhost> --module $<TARGET_FILE:Kelvorin>
+                                --generate 300x200 --dialog ok --quiet)
+  set_property(TEST loadlog_full_run_${threads}_workers APPEND PROPERTY
+               ENVIRONMENT KELVORIN_THREADS=${threads})
+endforeach()
 # A log that does not exist yet is created.
 kelvorin_loadlog_test(loadlog_created PREPARE none EXPECT appended
                       COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin>)
