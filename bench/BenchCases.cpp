@@ -10,6 +10,7 @@
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
+#include "imaging/WorkerCount.h"
 
 // The benchmarks never open the dialog.
 intptr_t showParametersDialog(FilterWorkspace&) {
@@ -97,19 +98,26 @@ void iterate() {
 }
 
 // The full run after OK: Light 8 and Dark 8 on the fastest path, with a
-// given number of workers (0: all the processors). Scratch from the heap.
+// given number of workers (0: as many as the module takes by itself, one
+// per processor unless KELVORIN_THREADS says otherwise). Scratch from the
+// heap.
 void* allocateScratch(void*, size_t bytes) {
-    void* block = ::operator new(bytes);
-    return block;
+    return ::operator new(bytes);
 }
 void releaseScratch(void*, void* block) {
     ::operator delete(block);
 }
 const MemorySource heapScratch{allocateScratch, releaseScratch, nullptr};
 
+template <unsigned workers>
 bool setUpFullRun(std::string& label) {
     selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
-    return makePair(label);
+    if (!makePair(label)) {
+        return false;
+    }
+    const unsigned count = workers != 0 ? workers : chooseWorkerCount().count;
+    label += " with " + std::to_string(count) + (count == 1 ? " worker" : " workers");
+    return true;
 }
 
 template <int method, unsigned workers>
@@ -208,16 +216,16 @@ std::vector<Case> cases() {
         {"method 2 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<2>, releaseAll});
     list.push_back(
         {"method 2 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<2>, releaseAll});
-    list.push_back({"full run method 1 (1 worker)", setUpFullRun, fullRun<1, 1>, releaseAll});
-    list.push_back({"full run method 1 (2 workers)", setUpFullRun, fullRun<1, 2>, releaseAll});
-    list.push_back({"full run method 1 (4 workers)", setUpFullRun, fullRun<1, 4>, releaseAll});
-    list.push_back({"full run method 1 (8 workers)", setUpFullRun, fullRun<1, 8>, releaseAll});
-    list.push_back({"full run method 1 (all workers)", setUpFullRun, fullRun<1, 0>, releaseAll});
-    list.push_back({"full run method 2 (1 worker)", setUpFullRun, fullRun<2, 1>, releaseAll});
-    list.push_back({"full run method 2 (2 workers)", setUpFullRun, fullRun<2, 2>, releaseAll});
-    list.push_back({"full run method 2 (4 workers)", setUpFullRun, fullRun<2, 4>, releaseAll});
-    list.push_back({"full run method 2 (8 workers)", setUpFullRun, fullRun<2, 8>, releaseAll});
-    list.push_back({"full run method 2 (all workers)", setUpFullRun, fullRun<2, 0>, releaseAll});
+    list.push_back({"full run method 1 (1 worker)", setUpFullRun<1>, fullRun<1, 1>, releaseAll});
+    list.push_back({"full run method 1 (2 workers)", setUpFullRun<2>, fullRun<1, 2>, releaseAll});
+    list.push_back({"full run method 1 (4 workers)", setUpFullRun<4>, fullRun<1, 4>, releaseAll});
+    list.push_back({"full run method 1 (8 workers)", setUpFullRun<8>, fullRun<1, 8>, releaseAll});
+    list.push_back({"full run method 1 (all workers)", setUpFullRun<0>, fullRun<1, 0>, releaseAll});
+    list.push_back({"full run method 2 (1 worker)", setUpFullRun<1>, fullRun<2, 1>, releaseAll});
+    list.push_back({"full run method 2 (2 workers)", setUpFullRun<2>, fullRun<2, 2>, releaseAll});
+    list.push_back({"full run method 2 (4 workers)", setUpFullRun<4>, fullRun<2, 4>, releaseAll});
+    list.push_back({"full run method 2 (8 workers)", setUpFullRun<8>, fullRun<2, 8>, releaseAll});
+    list.push_back({"full run method 2 (all workers)", setUpFullRun<0>, fullRun<2, 0>, releaseAll});
     list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
                     releaseDocument});
     list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,

@@ -22,8 +22,9 @@ struct Case {
 };
 
 // memcpy, the passes (method 1 and 2, one iteration, on every path the
-// processor offers) and preview refreshes at 1 MP and the largest document
-// that fits of up to 100 MP.
+// processor offers), the full run of Light 8 Dark 8 with 1, 2, 4, 8 and all
+// workers, and preview refreshes at 1 MP and the largest document that fits
+// of up to 100 MP.
 std::vector<Case> cases();
 
 }  // namespace bench

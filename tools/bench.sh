@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release, natively (Google Benchmark, with OpenCV's
 # dilate for comparison) and for 32-bit and 64-bit Windows (our timing
 # harness, run under wine), runs all three and prints the figures side by
-# side with the ratios of the speed targets. Single-threaded; it checks
+# side with the ratios of the speed targets. Everything but the full run's
+# cases is single-threaded; those use 1, 2, 4, 8 and all workers. It checks
 # nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
@@ -52,6 +53,7 @@ $1 !~ /^"/ { next }
 }
 function cell(v) { return v == "" ? "-" : sprintf("%.2f", v) }
 function ratio(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.2f", a / b) }
+function ratio16(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.3f", a / (16 * b)) }
 function best(table, method,    p) {
     p = "method " method " iteration (avx2)"; if (p in table) return p
     p = "method " method " iteration (sse2)"; if (p in table) return p
@@ -79,6 +81,23 @@ END {
         s = "preview refresh method " m " (1 MP)"; l = "preview refresh method " m " (large)"
         printf "%-64s %8s %8s %8s\n", "preview large / 1 MP, method " m " (about 1)", ratio(nat[l], nat[s]), ratio(win[l], win[s]), ratio(w64[l], w64[s])
     }
+    print ""
+    printf "%-64s %8s %8s %8s\n", "full run, Light 8 Dark 8, / 16 memcpys (target)", "native", "32-bit", "64-bit"
+    for (m = 1; m <= 2; m++) {
+        for (w = 1; w <= 5; w++) {
+            team = w == 1 ? "1 worker" : w == 2 ? "2 workers" : w == 3 ? "4 workers" : w == 4 ? "8 workers" : "all workers"
+            k = "full run method " m " (" team ")"
+            target = ""
+            if (m == 1 && w == 1) target = " (<= 0.8 32-bit)"
+            if (m == 1 && w == 5) target = " (<= 0.12 native, <= 0.25 32-bit)"
+            if (m == 2 && w == 5) target = " (<= 0.5 native, <= 1.0 32-bit)"
+            printf "%-64s %8s %8s %8s\n", "method " m ", " team target, ratio16(nat[k], nat["memcpy"]), ratio16(win[k], win["memcpy"]), ratio16(w64[k], w64["memcpy"])
+        }
+        k = "full run method " m " (all workers)"
+        printf "%-64s %8s %8s %8s\n", "method " m ", all workers, / 16 cv::dilate, native", ratio16(nat[k], nat["cv::dilate 3x3"]), "-", "-"
+    }
+    k = "full run method 1 (all workers)"
+    print "All workers: " natLabel[k] " natively, " winLabel[k] " in the 32-bit build, " w64Label[k] " in the 64-bit build."
     print ""
     print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
 }' "$native" "$win32" "$win64"
