@@ -189,12 +189,11 @@ struct Team {
         : plan(), claims(), barrier(count), threads(), members(), scratch() {}
 };
 
-// A thread's life: wait for the complete plan, then each phase between
-// barriers; it ends after the last one.
+// A thread's life: each phase, then a barrier; it ends after the last one.
+// The plan is complete before the thread starts.
 void workerMain(void* argument) {
     const Member& member = *static_cast<const Member*>(argument);
     Team& team = *member.team;
-    team.barrier.arriveAndWait();
     const unsigned phases = passCount(team.plan) * phasesPerPass(team.plan);
     for (unsigned phase = 0; phase < phases; ++phase) {
         runPhase(team.plan, team.claims, phase, member.index);
@@ -297,23 +296,9 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
         wanted = ready;
     }
 
-    unsigned started = 0;
-    for (unsigned i = 1; i < wanted; ++i) {
-        if (tuning.threadLimit >= 0 && started >= static_cast<unsigned>(tuning.threadLimit)) {
-            break;
-        }
-        team.members[i] = Member{&team, i};
-        team.threads[i] = WorkerThread{workerMain, &team.members[i], nullptr};
-        if (!startWorkerThread(team.threads[i])) {
-            break;
-        }
-        ++started;
-    }
-
-    // The plan for the team as it turned out; the threads read it after the
-    // first barrier.
-    plan.workers = started + 1;
-    team.barrier.setCount(plan.workers);
+    // The plan, complete before the first thread starts: for the team as
+    // wanted. Should some threads not start, the others claim their bands.
+    plan.workers = wanted;
     plan.buffers[0] = first.pixels;
     plan.buffers[1] = second.pixels;
     plan.stride = first.width;
@@ -344,12 +329,25 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
         plan.bandTop[b] = region.top + static_cast<uint32_t>(uint64_t(rows) * b / bands);
     }
 
+    // Each thread goes to work as soon as it runs, while the next ones are
+    // still being started (which takes about a millisecond each under wine).
     Reporter reporter{progress, total, nullptr};
-    const bool inTeam = plan.workers > 1;
-    if (inTeam) {
-        team.barrier.arriveAndWait();
-    }
     reporter.report(0);
+    unsigned started = 0;
+    for (unsigned i = 1; i < wanted; ++i) {
+        if (tuning.threadLimit >= 0 && started >= static_cast<unsigned>(tuning.threadLimit)) {
+            break;
+        }
+        team.members[i] = Member{&team, i};
+        team.threads[i] = WorkerThread{workerMain, &team.members[i], nullptr};
+        if (!startWorkerThread(team.threads[i])) {
+            break;
+        }
+        ++started;
+    }
+
+    team.barrier.setCount(started + 1);
+    const bool inTeam = started > 0;
     const unsigned perPass = phasesPerPass(plan);
     const unsigned phases = passCount(plan) * perPass;
     for (unsigned phase = 0; phase < phases; ++phase) {
@@ -381,7 +379,7 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     if (byChance) {
         setRandomState(jumpRandomState(start, 8 * region.pixelCount() * total));
     }
-    lastShape = FullRunShape{false, plan.workers, plan.depth};
+    lastShape = FullRunShape{false, started + 1, plan.depth};
     if (reporter.error) {
         std::rethrow_exception(reporter.error);
     }

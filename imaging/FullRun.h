@@ -1,18 +1,19 @@
 // The full run of the light and dark iterations, at the speed of memory and
 // on every core: several consecutive iterations per pass over memory
-// (temporal blocking), and the region's rows split into bands, one per
-// worker. Both buffers, the place of the result, the random source's state
+// (temporal blocking), and the region's rows split into bands among
+// workers. Both buffers, the place of the result, the random source's state
 // afterwards and the progress calls (their values, order and thread) are
 // those of runLightDarkIterations with the same arguments.
 //
-// How: within a pass of d iterations each worker sweeps its band from top to
-// bottom, every iteration one row behind the one before it, so that the rows
-// an iteration reads are still in cache and the two buffers are used in
-// place, exactly as the plain run uses them. Inside the team a band's
-// iteration j leaves out the j rows next to each neighbouring band (whose
+// How: the region's rows are cut into bands (one, or a few per worker, which
+// the workers claim one by one). Within a pass of d iterations a band is
+// swept from top to bottom, every iteration one row behind the one before
+// it, so that the rows an iteration reads are still in cache and the two
+// buffers are used in place, exactly as the plain run uses them. Iteration
+// j of a pass leaves out the j rows next to each neighbouring band (whose
 // values it would need too early); after a barrier those triangles are
-// filled in, one worker per boundary. With method 2 every piece of rows
-// starts its random draws where the plain run's sequence stands at its first
+// filled in, boundary by boundary. With method 2 every piece of rows starts
+// its random draws where the plain run's sequence stands at its first
 // pixel, found by jumping ahead (RandomSource.h).
 #pragma once
 

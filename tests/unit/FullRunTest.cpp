@@ -46,10 +46,10 @@ struct Pair {
         first.resize(size_t(w) * h);
         second.resize(size_t(w) * h);
         for (uint32_t& p : first) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         for (uint32_t& p : second) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         firstBuffer = PixelBuffer{w, h, w * h, nullptr};
         secondBuffer = firstBuffer;
@@ -422,10 +422,10 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     FilterWorkspace ws{};
     std::vector<uint32_t> backup(size_t(w) * h), work(size_t(w) * h), document(size_t(w) * h);
     for (uint32_t& p : backup) {
-        p = rng();
+        p = static_cast<uint32_t>(rng());
     }
     for (uint32_t& p : work) {
-        p = rng();
+        p = static_cast<uint32_t>(rng());
     }
     auto lend = [w, h](PixelBuffer& b, std::vector<uint32_t>& v) {
         b = PixelBuffer{w, h, w * h, v.data()};
