@@ -30,6 +30,24 @@ add_test(NAME soak_100_cycles
 set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
                                                 TIMEOUT 900 LABELS "e2e;soak")
 
+# The same with the full run on eight workers and method 2, whose workers
+# take scratch blocks from the host: every block and every thread's traces
+# are gone after each run.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(SOAK_WORKERS_SLACK 3145728)
+else()
+  set(SOAK_WORKERS_SLACK 1048576)
+endif()
+add_test(NAME soak_20_cycles_workers
+         COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
+                 --module $<TARGET_FILE:Kelvorin> --generate 300x200
+                 --dialog light=3$<SEMICOLON>method=2$<SEMICOLON>ok --expect-allocations 11
+                 --cycles 20 --watch-resources --memory-slack ${SOAK_WORKERS_SLACK} --quiet)
+set_tests_properties(soak_20_cycles_workers PROPERTIES FIXTURES_REQUIRED wine
+                                                       RESOURCE_LOCK display TIMEOUT 600
+                                                       ENVIRONMENT KELVORIN_THREADS=8
+                                                       LABELS "e2e;soak")
+
 # 1,000 changes in one dialog, each refreshing the preview: the sliders and
 # both scroll bars in turn. The preview on screen and the result of OK are
 # still right afterwards.
