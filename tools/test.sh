@@ -11,11 +11,14 @@ jobs=$(nproc)
 
 "$root/tools/install-deps.sh"
 
-cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DKELVORIN_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
-cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
+cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+    -DKELVORIN_WERROR=ON
 cmake --build "$build/win32" -j "$jobs"
-cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" \
+    -DKELVORIN_WERROR=ON
 cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
@@ -27,6 +30,6 @@ done
 # The fuzzer of the entry point (clang and libFuzzer): its corpus, then a
 # short run from it.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DKELVORIN_FUZZ=ON -DKELVORIN_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_WERROR=ON
 cmake --build "$build/fuzz" -j "$jobs" --target kelvorin_fuzz
 (cd "$build/fuzz" && ctest --output-on-failure -L fuzz)

@@ -259,10 +259,11 @@ void overlay(Document& expected, const Snapshot& snap, int plane, const VRect& r
     static const int pixelByte[] = {2, 1, 0};
     const int32 top = std::max<int32>(rect.top, 0);
     const int32 left = std::max<int32>(rect.left, 0);
-    const int32 bottom =
-        std::min<int64_t>({int64_t(rect.bottom), int64_t(expected.height), int64_t(snap.height)});
-    const int32 right =
-        std::min<int64_t>({int64_t(rect.right), int64_t(expected.width), int64_t(snap.width)});
+    // Each minimum is at most a 32-bit rectangle edge, so it fits again.
+    const int32 bottom = static_cast<int32>(
+        std::min<int64_t>({int64_t(rect.bottom), int64_t(expected.height), int64_t(snap.height)}));
+    const int32 right = static_cast<int32>(
+        std::min<int64_t>({int64_t(rect.right), int64_t(expected.width), int64_t(snap.width)}));
     for (int32 y = top; y < bottom; ++y) {
         for (int32 x = left; x < right; ++x) {
             const uint32_t pixel = snap.pixels[size_t(y) * snap.width + x];

@@ -1,5 +1,7 @@
 #include "tests/support/ExpectedPropertyList.h"
 
+#include <initializer_list>
+
 std::vector<uint8_t> le32(uint32_t value) {
     return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
 }
@@ -30,7 +32,7 @@ std::vector<PropertySpec> expectedProperties() {
     }
     std::vector<uint8_t> filterCases;
     for (int filterCase = 1; filterCase <= 7; ++filterCase) {
-        for (uint8_t byte : {1, 1, 0, 0}) {
+        for (uint8_t byte : std::initializer_list<uint8_t>{1, 1, 0, 0}) {
             filterCases.push_back(byte);
         }
     }

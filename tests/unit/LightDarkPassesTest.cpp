@@ -101,10 +101,10 @@ class PassesTest : public ::testing::Test {
         refDocument.lend(refDocumentBuffer, w, h);
         refWork.lend(refWorkBuffer, w, h);
         for (uint32_t& p : backup.data) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         for (uint32_t& p : work.data) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         document.data = backup.data;
         refDocument.data = backup.data;
