@@ -8,6 +8,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
 jobs=$(nproc)
+# The tests that open windows run side by side on up to four screens.
+screens=$((jobs < 4 ? jobs : 4))
 
 "$root/tools/install-deps.sh"
 
@@ -15,14 +17,15 @@ cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=De
     -DKELVORIN_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
 cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DKELVORIN_WERROR=ON
+    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
 cmake --build "$build/win32" -j "$jobs"
 cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" \
-    -DKELVORIN_WERROR=ON
+    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
 cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
-# wine keeps the display its first process found, so the display comes first.
+# wine keeps the display its first process found, so the display comes first:
+# screen 0 of the tests that open windows.
 for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         sh -c "cd '$build/$windows' && ctest --output-on-failure -j $jobs"
