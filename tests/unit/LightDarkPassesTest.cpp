@@ -346,7 +346,7 @@ TEST_F(PassesTest, FiveByFiveExample) {
 // The first sixteen values after load decide: the first processed pixel
 // takes only its up and right neighbours, the second only its up-right and
 // left ones. One bright pixel at a time shows who takes part.
-TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheDocumentedNeighbours) {
+TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheNeighboursOfTheFirstValues) {
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (uint32_t y = 0; y < 3; ++y) {
