@@ -27,8 +27,10 @@ add_test(NAME soak_100_cycles
          COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                  --module $<TARGET_FILE:Kelvorin> --generate 150x100 --dialog light=3$<SEMICOLON>ok
                  --cycles 100 --watch-resources --memory-slack ${SOAK_CYCLE_SLACK} --quiet)
+# The longest test (about four minutes) starts first, also where ctest has
+# no times of an earlier run.
 set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-                                                LABELS "e2e;soak")
+                                                COST 1000 LABELS "e2e;soak")
 kelvorin_screen_test(soak_100_cycles)
 
 # 1,000 changes in one dialog, each refreshing the preview: the sliders and
