@@ -55,6 +55,9 @@ void dispatch(int16 selector) {
             break;
         case filterSelectorContinue:
             setOutRect(VRect{0, 0, 0, 0});
+            if (basicSuite == nullptr) {
+                setInRect(VRect{0, 0, 0, 0});
+            }
             break;
         case filterSelectorFinish:
             documentBuffer.destroy();
@@ -82,14 +85,17 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     if (selector == filterSelectorAbout) {
         const AboutRecord* about = static_cast<const AboutRecord*>(parameterBlock);
         basicSuite = about != nullptr ? about->sSPBasic : nullptr;
+        bufferProcs = nullptr;
     } else {
         currentFilterRecord = static_cast<FilterRecord*>(parameterBlock);
         if (currentFilterRecord == nullptr) {
             basicSuite = nullptr;
+            bufferProcs = nullptr;
             setHostResult(filterBadParameters);
             return;
         }
         basicSuite = currentFilterRecord->sSPBasic;
+        bufferProcs = currentFilterRecord->bufferProcs;
         if (currentFilterRecord->bigDocumentData != nullptr) {
             currentFilterRecord->bigDocumentData->PluginUsing32BitCoordinates = 1;
         }
@@ -102,4 +108,5 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     } catch (...) {
         failStart(paramErr);
     }
+    bufferProcs = nullptr;
 }
