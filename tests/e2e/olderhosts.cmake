@@ -49,8 +49,11 @@ older_ok(bgra_four_planes ${PHOTO} 8 8 --bgra --planes 4 --layer-planes 4)
 older_ok(protected_transparency ${CAT} 2 9 --bgra --planes 4 --filter-case 4
          --layer-planes 4 --out-column-bytes 3 --tile-kind square)
 older_ok(selection ${PHOTO} 10 10 SELECTION 100,150,600,900 --tile-kind zero)
-older_ok(selection_clipped_heap ${OLDER_DOC} 6 6 SELECTION 1000,1200,1100,1300
+# A selection that reaches past the image: no request leaves the image, in a
+# host that clips requests and in one that refuses them.
+older_ok(selection_past_the_edge_clipped_heap ${OLDER_DOC} 6 6 SELECTION 1000,1200,1150,1400
          --buffer-procs -1 --clip --tile-kind given --tile 64x64)
+older_ok(selection_past_the_edge_refused ${CAT} 7 2 SELECTION -20,300,250,500 --tile-kind square)
 older_ok(copy_back_at_next_request ${PHOTO} 4 4 --copy-back-at-next-request
          --tile-kind given --tile 256x128)
 
