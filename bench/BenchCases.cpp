@@ -7,7 +7,6 @@
 
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 
@@ -117,7 +116,7 @@ bool makeDocument(unsigned w, unsigned h) {
     fillTexture(third.pixels, w, h);
     std::memcpy(first.pixels, third.pixels, size_t(w) * h * 4);
     std::memcpy(second.pixels, third.pixels, size_t(w) * h * 4);
-    noteDocumentMatchesBackup(workspace.backupBuffer, documentBuffer);
+    workspace.restore.noteMatches();
     workspace.light = 32;
     workspace.dark = 32;
     workspace.previewLeftMax = w - kPreviewSize;
@@ -166,7 +165,7 @@ void releaseDocument() {
     workspace.previewBuffer.init();
     workspace.workBuffer.init();
     workspace.backupBuffer.init();
-    forgetDocumentRestore();
+    workspace.restore.forget();
     releaseAll();
 }
 

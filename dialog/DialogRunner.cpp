@@ -6,10 +6,9 @@
 #include "dialog/ParametersDialog.h"
 #include "host/HostState.h"
 #include "host/ModuleInstance.h"
+#include "resources/DialogIds.h"
 
 namespace {
-
-constexpr WORD kParametersDialog = 102;
 
 // The host window is the first member of what platformData points to. A
 // host that offers none gets an unowned dialog instead of a crash.
@@ -24,8 +23,8 @@ HWND hostWindow() {
 
 intptr_t showParametersDialog(FilterWorkspace& workspace) {
     const INT_PTR result =
-        DialogBoxParamA(getModuleInstance(), MAKEINTRESOURCEA(kParametersDialog), hostWindow(),
-                        parametersDialogProc, reinterpret_cast<LPARAM>(&workspace));
+        DialogBoxParamA(getModuleInstance(), MAKEINTRESOURCEA(KELVORIN_PARAMETERS_DIALOG),
+                        hostWindow(), parametersDialogProc, reinterpret_cast<LPARAM>(&workspace));
     // A host error kept by the dialog procedure continues from here, now that
     // no Windows frame lies between it and runDialog.
     raisePendingDialogError();

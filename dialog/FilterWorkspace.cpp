@@ -1,6 +1,7 @@
 #include "dialog/FilterWorkspace.h"
 
 #include "host/DocumentBuffer.h"
+#include "host/HostState.h"
 
 // Zero-initialised at load: constant initialisation, no allocation.
 FilterWorkspace filterWorkspace;
@@ -29,9 +30,11 @@ void FilterWorkspace::prepare() {
     previewBuffer.width = kPreviewSize;
     previewBuffer.height = kPreviewSize;
     previewBuffer.allocate();
+    restore.noteMatches();
 }
 
 void FilterWorkspace::releaseBuffers() {
+    restore.forget();
     previewBuffer.release();
     previewBuffer.destroy();
     workBuffer.release();
@@ -46,11 +49,16 @@ void FilterWorkspace::runDialog() {
     }
     try {
         prepare();
-        if (showParametersDialog(*this) == 0) {
+        const intptr_t choice = showParametersDialog(*this);
+        if (choice == 0) {
             PixelBuffer& result = runPasses();
             if (&result != &documentBuffer) {
                 result.copyTo(documentBuffer);
             }
+        } else if (choice == -1) {
+            // No dialog, so no previews ran and documentBuffer holds the
+            // document as read; the failure keeps the write pass from running.
+            setHostResult(filterBadParameters);
         } else {
             backupBuffer.copyTo(documentBuffer);
         }

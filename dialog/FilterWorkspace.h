@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "imaging/DocumentRestore.h"
+#include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
 struct FilterWorkspace {
@@ -20,12 +22,17 @@ struct FilterWorkspace {
     uint32_t previewTop;
     uint32_t previewLeftMax;
     uint32_t previewTopMax;
+    // What previews changed in documentBuffer since the last restore; set
+    // when the buffers are prepared, forgotten when they are released.
+    DocumentRestore restore;
 
     virtual ~FilterWorkspace();
 
     // Shows the parameters dialog over documentBuffer and leaves in it the
-    // filtered image (OK) or the document as read (Cancel, or no dialog).
-    // Releases its three buffers on every path, a raised host error included.
+    // filtered image (OK) or the document as read (Cancel). A dialog that
+    // cannot be created is a failure: the result word gets
+    // filterBadParameters. Releases its three buffers on every path, a
+    // raised host error included.
     void runDialog();
     // Sets the defaults and makes the three buffers from documentBuffer.
     void prepare();
@@ -36,8 +43,6 @@ struct FilterWorkspace {
     // Releases and destroys the three buffers.
     void releaseBuffers();
 };
-
-constexpr uint32_t kPreviewSize = 192;
 
 extern FilterWorkspace filterWorkspace;
 

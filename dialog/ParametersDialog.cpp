@@ -2,27 +2,30 @@
 
 #include <commctrl.h>
 
+#include <exception>
+
 #include "dialog/DialogPlacement.h"
 #include "dialog/FilterWorkspace.h"
 #include "dialog/LegalNotice.h"
 #include "dialog/PreviewComputation.h"
+#include "dialog/PreviewPainting.h"
 #include "dialog/PreviewScrolling.h"
-#include "host/HostMemory.h"
+#include "resources/DialogIds.h"
 
 namespace {
 
 enum ControlId : int {
-    okButton = 1,
-    cancelButton = 2,
-    previewControl = 1000,
-    lightSlider = 1001,
-    darkSlider = 1002,
-    methodSlider = 1003,
-    lightText = 1005,
-    darkText = 1006,
-    noticeText = 1007,
-    horizontalScroll = 1008,
-    verticalScroll = 1009,
+    okButton = KELVORIN_ID_OK,
+    cancelButton = KELVORIN_ID_CANCEL,
+    previewControl = KELVORIN_ID_PREVIEW,
+    lightSlider = KELVORIN_ID_LIGHT,
+    darkSlider = KELVORIN_ID_DARK,
+    methodSlider = KELVORIN_ID_METHOD,
+    lightText = KELVORIN_ID_LIGHT_TEXT,
+    darkText = KELVORIN_ID_DARK_TEXT,
+    noticeText = KELVORIN_ID_NOTICE,
+    horizontalScroll = KELVORIN_ID_HORIZONTAL,
+    verticalScroll = KELVORIN_ID_VERTICAL,
 };
 
 enum DialogResult : INT_PTR {
@@ -31,8 +34,7 @@ enum DialogResult : INT_PTR {
 };
 
 // The error a message handler raised, waiting for DialogBoxParamA to return.
-bool errorPending = false;
-HostError pendingError = noErr;
+std::exception_ptr pendingError;
 
 FilterWorkspace* workspaceOf(HWND dialog) {
     return reinterpret_cast<FilterWorkspace*>(GetWindowLongPtrA(dialog, DWLP_USER));
@@ -41,7 +43,7 @@ FilterWorkspace* workspaceOf(HWND dialog) {
 void refreshPreview(HWND dialog, FilterWorkspace& workspace) {
     HWND preview = GetDlgItem(dialog, previewControl);
     computePreview(workspace);
-    workspace.previewBuffer.paintToWindow(preview);
+    paintToWindow(workspace.previewBuffer, preview);
 }
 
 void setUpSlider(HWND dialog, int id, int minimum, int maximum, int tickFrequency, int32_t value) {
@@ -223,10 +225,9 @@ INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void keepError(HWND dialog, HostError code) {
-    if (!errorPending) {
-        errorPending = true;
-        pendingError = code;
+void keepError(HWND dialog) {
+    if (!pendingError) {
+        pendingError = std::current_exception();
     }
     EndDialog(dialog, resultCancel);
 }
@@ -236,17 +237,16 @@ void keepError(HWND dialog, HostError code) {
 INT_PTR CALLBACK parametersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return handleMessage(dialog, message, wParam, lParam);
-    } catch (HostError code) {
-        keepError(dialog, code);
     } catch (...) {
-        keepError(dialog, paramErr);
+        keepError(dialog);
     }
     return FALSE;
 }
 
 void raisePendingDialogError() {
-    if (errorPending) {
-        errorPending = false;
-        throw HostError(pendingError);
+    if (pendingError) {
+        std::exception_ptr error = pendingError;
+        pendingError = nullptr;
+        std::rethrow_exception(error);
     }
 }

@@ -8,7 +8,7 @@
 
 INT_PTR CALLBACK parametersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A host error raised while the dialog handled a message cannot pass the
-// dialog manager's frames: the procedure keeps it, ends the dialog as
-// Cancel, and the caller of DialogBoxParamA raises it again from here.
+// An error raised while the dialog handled a message cannot pass the dialog
+// manager's frames: the procedure keeps it, ends the dialog as Cancel, and
+// the caller of DialogBoxParamA raises it again from here.
 void raisePendingDialogError();

@@ -1,17 +1,15 @@
-#include <windows.h>
-
-#include "imaging/PixelBuffer.h"
+#include "dialog/PreviewPainting.h"
 
 // The block goes to the platform unchanged as the bits of a 32-bit
 // device-dependent bitmap: its rows, byte order and spare byte are already
 // what such a bitmap holds. Every object made here is gone on return.
-void PixelBuffer::paintToWindow(HWND window) const {
-    if (pixels == nullptr) {
+void paintToWindow(const PixelBuffer& buffer, HWND window) {
+    if (buffer.pixels == nullptr) {
         return;
     }
-    const int w = static_cast<int>(width);
-    const int h = static_cast<int>(height);
-    HBITMAP bitmap = CreateBitmap(w, h, 1, 32, pixels);
+    const int w = static_cast<int>(buffer.width);
+    const int h = static_cast<int>(buffer.height);
+    HBITMAP bitmap = CreateBitmap(w, h, 1, 32, buffer.pixels);
     HDC windowDc = GetDC(window);
     HDC memoryDc = CreateCompatibleDC(windowDc);
     // Without any of the three nothing is drawn this time; the next refresh

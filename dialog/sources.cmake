@@ -1,5 +1,6 @@
 set(KELVORIN_DIALOG_PORTABLE
     dialog/FilterWorkspace.cpp
+    dialog/WorkspacePasses.cpp
     dialog/DialogPlacement.cpp
     dialog/LegalNotice.cpp
     dialog/PreviewComputation.cpp

@@ -6,13 +6,19 @@
 
 #include "host/HostMemory.h"
 
-// A request that does not fit the host's 32-bit byte count is refused like any
-// other the host cannot satisfy.
+// The standard's contract: a request that cannot be served raises
+// std::bad_alloc, never the host's code, which would pass through standard
+// library frames that do not expect it. A request that does not fit the
+// host's 32-bit byte count is refused like any other.
 static void* allocateFromHost(std::size_t size) {
     if (size > 0xFFFFFFFFu) {
-        throw HostError(memFullErr);
+        throw std::bad_alloc();
     }
-    return hostAllocate(static_cast<uint32>(size));
+    try {
+        return hostAllocate(static_cast<uint32>(size));
+    } catch (HostError) {
+        throw std::bad_alloc();
+    }
 }
 
 void* operator new(std::size_t size) {

@@ -1,10 +1,13 @@
 #include "host/PluginMain.h"
 
+#include <new>
+
 #include "dialog/FilterWorkspace.h"
 #include "host/Coordinates.h"
 #include "host/DocumentBuffer.h"
 #include "host/DocumentTransfer.h"
 #include "host/HostMemory.h"
+#include "host/HostMemorySource.h"
 #include "host/HostState.h"
 
 PixelBuffer documentBuffer;
@@ -76,10 +79,26 @@ void failStart(int16 code) {
     documentBuffer.release();
 }
 
+// The host state is valid only during the call that set it: nothing may
+// reach a host pointer once PluginMain has returned.
+struct HostStateScope {
+    HostStateScope() = default;
+    HostStateScope(const HostStateScope&) = delete;
+    HostStateScope& operator=(const HostStateScope&) = delete;
+    ~HostStateScope() {
+        hostResult = nullptr;
+        hostData = nullptr;
+        currentFilterRecord = nullptr;
+        basicSuite = nullptr;
+    }
+};
+
 }  // namespace
 
 extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intptr_t* data,
                                      int16* result) {
+    const HostStateScope scope;
+    usePixelMemory(&hostMemorySource());
     hostResult = result;
     hostData = data;
     if (selector == filterSelectorAbout) {
@@ -105,6 +124,8 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
         dispatch(selector);
     } catch (HostError code) {
         failStart(code);
+    } catch (const std::bad_alloc&) {
+        failStart(memFullErr);
     } catch (...) {
         failStart(paramErr);
     }

@@ -1,6 +1,7 @@
 set(KELVORIN_HOST_PORTABLE
     host/HostState.cpp
     host/HostMemory.cpp
+    host/HostMemorySource.cpp
     host/Coordinates.cpp
     host/DocumentTransfer.cpp
     host/InterleavedTransfer.cpp

@@ -3,26 +3,31 @@
 // 192 x 192 pixels, so this keeps a preview's cost independent of the
 // document's size.
 //
-// What is remembered: the blocks and size of the last restore, and the
-// rectangle that runs have written into the document since. It is valid only
-// while nothing but the runs themselves writes either buffer.
+// The record belongs to the owner of the two buffers (the filter workspace),
+// which marks it when it has just made the document a copy of the backup and
+// forgets it whenever anything but a run writes either buffer. It is never
+// keyed on block addresses: a block given back and handed out again at the
+// same address would look unchanged.
 #pragma once
 
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
-// Makes document a copy of backup (as backup.copyTo(document)). When both are
-// the buffers of the last restore, with the same blocks and size, only the
-// rectangle noted since is copied.
-void restoreDocument(const PixelBuffer& backup, PixelBuffer& document);
+// A plain structure: all zero is "nothing known", so a zero-initialised
+// owner needs no constructor.
+struct DocumentRestore {
+    bool known;          // the document equals the backup outside `written`
+    PassRegion written;  // where runs may have written since the last restore
 
-// A run wrote bytes of the document inside region since the last restore.
-void noteDocumentWritten(const PassRegion& region);
-
-// document has just been made a copy of backup (as the workspace does when
-// it prepares its buffers), so the first restore after it copies nothing.
-void noteDocumentMatchesBackup(const PixelBuffer& backup, const PixelBuffer& document);
-
-// The next restore copies everything. For any write into the document or the
-// backup other than a run's own.
-void forgetDocumentRestore();
+    // Makes document a copy of backup (as backup.copyTo(document)): only the
+    // rectangle noted since the last restore when the record is known and
+    // the sizes match, else everything. Known afterwards.
+    void restore(const PixelBuffer& backup, PixelBuffer& document);
+    // A run wrote bytes of the document inside region since the last restore.
+    void noteWritten(const PassRegion& region);
+    // The document has just been made a copy of the backup, so the next
+    // restore copies nothing.
+    void noteMatches();
+    // The next restore copies everything.
+    void forget();
+};

@@ -19,9 +19,10 @@ struct PassRegion {
     uint64_t pixelCount() const { return uint64_t(width()) * height(); }
 };
 
-// Columns of the preview window; a preview run processes the same number of
-// columns and rows, one pixel to the right of and below the window.
-constexpr uint32_t kPreviewWindowSize = 192;
+// Columns and rows of the preview window (and of the preview buffer); a
+// preview run processes as many, one pixel to the right of and below the
+// window.
+constexpr uint32_t kPreviewSize = 192;
 
 // The part of the rectangle [left, right) x [top, bottom) that lies inside a
 // width x height image.

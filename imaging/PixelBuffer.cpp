@@ -1,8 +1,21 @@
 #include "imaging/PixelBuffer.h"
 
 #include <cstring>
+#include <new>
 
-#include "host/HostMemory.h"
+namespace {
+
+const MemorySource* installedMemory = nullptr;
+
+}  // namespace
+
+void usePixelMemory(const MemorySource* source) {
+    installedMemory = source;
+}
+
+const MemorySource* pixelMemory() {
+    return installedMemory;
+}
 
 void PixelBuffer::init() {
     width = 0;
@@ -17,20 +30,25 @@ void PixelBuffer::allocate() {
     if (count >= kMaxPixelCount) {
         // The block's byte count would not fit 32 bits.
         pixelCount = 0;
-        throw HostError(memFullErr);
+        throw std::bad_alloc();
     }
     pixelCount = static_cast<uint32_t>(count);
     if (pixelCount == 0) {
         return;
     }
+    if (installedMemory == nullptr) {
+        throw std::bad_alloc();
+    }
     const uint32_t bytes = pixelCount * 4u;
-    pixels = static_cast<uint32_t*>(hostAllocate(bytes));
+    pixels = static_cast<uint32_t*>(installedMemory->allocate(installedMemory->context, bytes));
     std::memset(pixels, 0, bytes);
 }
 
 void PixelBuffer::release() {
     if (pixels != nullptr) {
-        hostFree(pixels);
+        if (installedMemory != nullptr) {
+            installedMemory->release(installedMemory->context, pixels);
+        }
         pixels = nullptr;
     }
 }

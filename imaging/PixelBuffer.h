@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct HWND__;
+#include "imaging/MemorySource.h"
 
 // A buffer holds fewer than this many pixels, so its byte count fits 32 bits.
 constexpr uint64_t kMaxPixelCount = uint64_t(1) << 30;
@@ -19,7 +19,8 @@ struct PixelBuffer {
     // Empties the buffer without giving anything back.
     void init();
     // Gives back any block, then obtains width x height zeroed pixels (none
-    // when the product is 0). Raises memFullErr for 2^30 pixels or more.
+    // when the product is 0) from the pixel memory. Raises std::bad_alloc for
+    // 2^30 pixels or more, and whatever the memory source raises.
     void allocate();
     // Gives the block back; the dimensions stay.
     void release();
@@ -31,6 +32,12 @@ struct PixelBuffer {
     // buffer's right and bottom edges, into dest's top-left corner.
     // Needs x <= width, y <= height and dest large enough for what is copied.
     void copyRectTo(uint32_t x, uint32_t y, uint32_t w, uint32_t h, PixelBuffer& dest) const;
-    // Draws the pixels into the top-left corner of a window (Windows only).
-    void paintToWindow(HWND__* window) const;
 };
+
+// Where every pixel block comes from and goes back to. The layer that owns
+// the buffers installs it (the module: host memory, on entry to every call);
+// with none installed, allocate raises std::bad_alloc. A block goes back to
+// the source that is installed when it is released, so the source is changed
+// only while no buffer holds a block.
+void usePixelMemory(const MemorySource* source);
+const MemorySource* pixelMemory();

@@ -5,8 +5,7 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/DocumentRestore.cpp
     imaging/CpuFeatures.cpp
     imaging/PassKernelsScalar.cpp
-    imaging/LightDarkPasses.cpp
-    imaging/WorkspacePasses.cpp)
+    imaging/LightDarkPasses.cpp)
 
 # The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 file
 # alone is compiled for AVX2 and used only after a run-time check.

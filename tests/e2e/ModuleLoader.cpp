@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/LoadLog.h"
+
 namespace {
 
 int failures = 0;
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
     }
     HANDLE log = INVALID_HANDLE_VALUE;
     if (holdLog) {
-        log = CreateFileA("C:\\LoadLogTextFormat.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        log = CreateFileA(kLoadLogPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (log == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "module_loader: cannot hold the load log (%lu)\n", GetLastError());
             return 2;

@@ -68,16 +68,18 @@ dialog_ok(ok_after_previews_elsewhere ${PHOTO} 5 6
           method=2 hscroll=pageright vdrag=end hdrag=start method=1)
 
 # Cancel, Esc and the close box give the document back as it was read, after
-# any previews; so does a dialog that cannot be created, here because the
-# trackbar class is gone (wine would register it again by itself otherwise).
+# any previews. A dialog that cannot be created, here because the trackbar
+# class is gone (wine would register it again by itself otherwise), fails
+# the run with filterBadParameters and leaves the document untouched.
 dialog_test(cancel_button SCRIPT light=20 dark=0 hscroll=lineright vdrag=end cancel
             ARGS ${PHOTO} --expect-image ${PHOTO})
 dialog_test(cancel_esc SCRIPT method=2 vscroll=pagedown lightkey=end esc
             ARGS ${PHOTO} --expect-image ${PHOTO})
 dialog_test(cancel_close_box SCRIPT darkkey=home hclick=forward-page close
             ARGS ${CAT} --expect-image ${CAT})
-dialog_test(creation_fails_takes_cancel SCRIPT no-dialog
-            ARGS ${PHOTO} --unregister-trackbar --expect-image ${PHOTO})
+dialog_test(creation_fails_is_an_error SCRIPT no-dialog
+            ARGS ${PHOTO} --unregister-trackbar --expect-result -30100
+                 --expect-image ${PHOTO})
 
 # The preview on screen after opening and after every slider change and
 # scroll: the notifications as the platform sends them, and the mouse and

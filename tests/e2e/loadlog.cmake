@@ -10,6 +10,7 @@ endif()
 
 add_executable(module_loader ${CMAKE_CURRENT_LIST_DIR}/ModuleLoader.cpp)
 target_link_libraries(module_loader PRIVATE comctl32)
+target_include_directories(module_loader PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(module_loader PRIVATE ${KELVORIN_WARNINGS})
 target_link_options(module_loader PRIVATE -static-libgcc -static-libstdc++ -static)
 
@@ -43,10 +44,11 @@ endfunction()
 
 # Loading, running the filter and unloading appends attach and detach lines
 # behind what the log held. The trackbar class is withdrawn so that the
-# dialog cannot open and the run ends by itself as a cancel.
+# dialog cannot open and the run ends by itself, as a failure.
 kelvorin_loadlog_test(loadlog_run PREPARE sentinel EXPECT appended
                       COMMAND $<TARGET_FILE:testhost> --module $<TARGET_FILE:Kelvorin>
-                              --generate 64x64 --unregister-trackbar --quiet)
+                              --generate 64x64 --unregister-trackbar --expect-result -30100
+                              --quiet)
 # A log that does not exist yet is created.
 kelvorin_loadlog_test(loadlog_created PREPARE none EXPECT appended
                       COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin>)

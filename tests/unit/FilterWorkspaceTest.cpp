@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "dialog/FilterWorkspace.h"
+#include "dialog/PreviewComputation.h"
 #include "host/DocumentBuffer.h"
 #include "host/HostMemory.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
+#include "tests/support/ReferencePasses.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ bool samePixels(const PixelBuffer& a, const PixelBuffer& b) {
 // Whatever the previews did, every result but 0 gives back the document as
 // read, and every run starts again from the defaults with fresh buffers.
 TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) {
-    for (intptr_t dialogResult : {intptr_t(1), intptr_t(-1), intptr_t(2)}) {
+    for (intptr_t dialogResult : {intptr_t(1), intptr_t(2)}) {
         const Document original = testrun::patternDocument(210, 7);
         Document doc = original;
         HostSimulator host(doc, HostOptions{});
@@ -70,6 +73,22 @@ TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) 
         EXPECT_TRUE(holdsNothing(filterWorkspace)) << dialogResult;
         EXPECT_EQ(host.outstandingBlocks(), 0u);
     }
+}
+
+// A dialog that cannot be created is a failure the host reports, not a
+// Cancel: no write pass, the document untouched, every block returned.
+TEST_F(FilterWorkspaceTest, ADialogThatCannotBeCreatedFailsTheRun) {
+    const Document original = testrun::patternDocument(50, 40);
+    Document doc = original;
+    HostSimulator host(doc, HostOptions{});
+    teststub::dialogBehaviour = [](FilterWorkspace&) -> intptr_t { return -1; };
+    EXPECT_EQ(host.runFilter(PluginMain), filterBadParameters);
+    EXPECT_EQ(teststub::dialogCalls, 1);
+    // 50 x 40 in one 64 x 64 tile: three planes read, none written.
+    EXPECT_EQ(host.advanceCalls, 3);
+    EXPECT_TRUE(doc == original);
+    EXPECT_TRUE(holdsNothing(filterWorkspace));
+    EXPECT_EQ(host.outstandingBlocks(), 0u);
 }
 
 // A host error raised while the dialog is open (the dialog hands it on after
@@ -117,6 +136,109 @@ TEST_F(FilterWorkspaceTest, OkWritesBackTheResultWhereverItLies) {
         EXPECT_TRUE(holdsNothing(filterWorkspace));
         EXPECT_EQ(host.outstandingBlocks(), 0u);
     }
+}
+
+// A host whose allocator hands blocks out again at the same addresses: each
+// run takes them from the start of one arena, in the same order.
+struct ArenaSuite {
+    static std::vector<uint8_t>& arena() {
+        static std::vector<uint8_t> bytes(size_t(4) << 20);
+        return bytes;
+    }
+    static size_t used;
+    static int32 HOST_CALL allocate(size_t size, void** block) {
+        const size_t rounded = (size + 15) & ~size_t(15);
+        if (used + rounded > arena().size()) {
+            return memFullErr;
+        }
+        *block = arena().data() + used;
+        used += rounded;
+        return 0;
+    }
+    static int32 HOST_CALL release(void*) { return 0; }
+};
+size_t ArenaSuite::used = 0;
+
+// Previews start from each run's own document, also when a second run gets
+// its blocks at the addresses the first one had and the first ended with
+// Cancel after previews: the restore record lives and dies with the
+// workspace's buffers.
+TEST_F(FilterWorkspaceTest, ASecondRunAtTheSameAddressesPreviewsItsOwnDocument) {
+    SPBasicSuite suite{};
+    suite.AllocateBlock = ArenaSuite::allocate;
+    suite.FreeBlock = ArenaSuite::release;
+    const int32_t w = 300, h = 260;
+    std::vector<const uint32_t*> addresses;
+    for (int run = 0; run < 2; ++run) {
+        Document doc = testrun::patternDocument(w, h);
+        if (run == 1) {
+            for (auto& plane : doc.planes) {
+                for (uint8_t& v : plane) {
+                    v = uint8_t(v * 5 + 17);
+                }
+            }
+        }
+        const Document original = doc;
+        HostSimulator host(doc, HostOptions{});
+        host.record().sSPBasic = &suite;
+        ArenaSuite::used = 0;
+        std::vector<uint32_t> preview, expected;
+        teststub::dialogBehaviour = [&](FilterWorkspace& ws) -> intptr_t {
+            addresses.push_back(ws.backupBuffer.pixels);
+            ws.light = 3;
+            ws.dark = 1;
+            ws.method = 1;
+            ws.previewLeft = run == 0 ? 10u : 60u;
+            ws.previewTop = run == 0 ? 5u : 40u;
+            computePreview(ws);
+            preview.assign(ws.previewBuffer.pixels,
+                           ws.previewBuffer.pixels + ws.previewBuffer.pixelCount);
+            // The same preview from the document as read, done plainly.
+            std::vector<uint32_t> document(ws.backupBuffer.pixels,
+                                           ws.backupBuffer.pixels + ws.backupBuffer.pixelCount);
+            std::vector<uint32_t> work = document;
+            PixelBuffer refDocument{ws.backupBuffer.width, ws.backupBuffer.height,
+                                    ws.backupBuffer.pixelCount, document.data()};
+            PixelBuffer refWork{ws.backupBuffer.width, ws.backupBuffer.height,
+                                ws.backupBuffer.pixelCount, work.data()};
+            reference::Run r;
+            r.light = 3;
+            r.dark = 1;
+            r.preview = true;
+            r.previewLeft = ws.previewLeft;
+            r.previewTop = ws.previewTop;
+            const PixelBuffer* result =
+                reference::runPasses(r, ws.backupBuffer, refDocument, refWork);
+            expected.assign(size_t(kPreviewSize) * kPreviewSize, 0u);
+            for (uint32_t y = 0; y < kPreviewSize; ++y) {
+                for (uint32_t x = 0; x < kPreviewSize; ++x) {
+                    expected[size_t(y) * kPreviewSize + x] =
+                        result->pixels[size_t(ws.previewTop + y) * result->width + ws.previewLeft +
+                                       x];
+                }
+            }
+            return run == 0 ? 1 : 0;
+        };
+        EXPECT_EQ(host.runFilter(PluginMain), 0);
+        EXPECT_EQ(preview, expected) << "run " << run;
+        if (run == 0) {
+            EXPECT_TRUE(doc == original);
+        } else {
+            // Method 1: the result depends on the document alone.
+            Document reference = original;
+            HostSimulator plain(reference, HostOptions{});
+            teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
+                ws.light = 3;
+                ws.dark = 1;
+                return 0;
+            };
+            EXPECT_EQ(plain.runFilter(PluginMain), 0);
+            EXPECT_TRUE(doc == reference);
+            EXPECT_FALSE(doc == original);
+        }
+    }
+    ASSERT_EQ(addresses.size(), 2u);
+    EXPECT_EQ(addresses[0], addresses[1]);
 }
 
 }  // namespace

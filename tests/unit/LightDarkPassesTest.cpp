@@ -9,7 +9,6 @@
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
 #include "host/HostState.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 #include "tests/support/ReferencePasses.h"
@@ -82,14 +81,14 @@ class PassesTest : public ::testing::Test {
         savedRandom = randomState();
         savedPath = currentPassPath();
         currentFilterRecord = nullptr;  // the whole image unless a test sets a host
-        forgetDocumentRestore();
+        ws.restore.forget();
     }
     void TearDown() override {
         setRandomState(savedRandom);
         selectPassPath(savedPath);
         documentBuffer.init();
         currentFilterRecord = nullptr;
-        forgetDocumentRestore();
+        ws.restore.forget();
     }
 
     // Random pixels, all four bytes, in the backup and the work buffer; the
@@ -109,7 +108,7 @@ class PassesTest : public ::testing::Test {
         document.data = backup.data;
         refDocument.data = backup.data;
         refWork.data = work.data;
-        forgetDocumentRestore();
+        ws.restore.forget();
     }
 
     PixelBuffer& runModule(const reference::Run& r) {
@@ -181,7 +180,7 @@ class PassesTest : public ::testing::Test {
             selectPassPath(path);
             document.data = backup.data;
             work.data = initialWork;
-            forgetDocumentRestore();
+            ws.restore.forget();
             setRandomState(start);
             for (size_t i = 0; i < runs.size(); ++i) {
                 const std::string name = describe(runs[i]) + " (" + pathName(path) + ")";
@@ -267,7 +266,7 @@ TEST_F(PassesTest, AFullRunRestoresTheWholeDocument) {
 TEST_F(PassesTest, PreviewsAfterTheWorkspaceIsPreparedCopyOnlyWhatChanged) {
     makeImages(400, 300);
     // As the workspace leaves them: documentBuffer a copy of backupBuffer.
-    noteDocumentMatchesBackup(ws.backupBuffer, documentBuffer);
+    ws.restore.noteMatches();
     ASSERT_TRUE(runBoth(preview(1, 1, 2, 100, 40)));
     ASSERT_TRUE(runBoth(preview(2, 1, 1, 3, 90)));
     ASSERT_TRUE(runBoth(preview(0, 2, 2, 208, 108)));
@@ -484,7 +483,7 @@ TEST_F(PassesTest, ASelectionGetsNoDarkFrame) {
             withRect.filterTop = selection.top;
             withRect.filterRight = selection.right;
             withRect.filterBottom = selection.bottom;
-            forgetDocumentRestore();
+            ws.restore.forget();
             ASSERT_TRUE(runBoth(withRect));
         }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "host/HostMemory.h"
@@ -70,8 +71,7 @@ TEST_F(PixelBufferTest, AllocateRefusesCountsWhoseBytesDoNotFit32Bits) {
     try {
         a.allocate();
         FAIL() << "no error raised";
-    } catch (HostError code) {
-        EXPECT_EQ(code, memFullErr);
+    } catch (const std::bad_alloc&) {
     }
     EXPECT_EQ(a.pixels, nullptr);
     EXPECT_EQ(host.allocationCalls, 0);

@@ -33,20 +33,61 @@ struct PluginMainTest : ::testing::Test {
 TEST_F(PluginMainTest, SelectorsThatDoNothingLeaveTheResultWord) {
     Document doc = testrun::patternDocument(8, 8);
     HostSimulator host(doc, HostOptions{});
-    FilterRecord& r = host.record();
     EXPECT_EQ(host.call(PluginMain, filterSelectorParameters), 0);
-    EXPECT_EQ(currentFilterRecord, &r);
-    // About takes its suite from the AboutRecord and keeps the record.
     int16 result = 7;
     intptr_t data = 0;
     SPBasicSuite suite{};
     AboutRecord about{nullptr, &suite};
     PluginMain(filterSelectorAbout, &about, &data, &result);
     EXPECT_EQ(result, 7);
-    EXPECT_EQ(basicSuite, &suite);
-    EXPECT_EQ(currentFilterRecord, &r);
     EXPECT_EQ(host.call(PluginMain, filterSelectorFinish), 0);
     EXPECT_EQ(host.allocationCalls + host.freeCalls, 0);
+}
+
+// The host state is the call's own: set while the call runs, and no host
+// pointer survives the return, whatever the selector or its outcome.
+TEST_F(PluginMainTest, HostStateIsClearedWhenEveryCallReturns) {
+    Document doc = testrun::patternDocument(8, 8);
+    HostOptions options;
+    HostSimulator* running = nullptr;
+    int observed = 0;
+    options.observeAdvance = [&](int) {
+        ++observed;
+        EXPECT_EQ(currentFilterRecord, &running->record());
+        EXPECT_EQ(basicSuite, running->record().sSPBasic);
+        EXPECT_NE(hostResult, nullptr);
+    };
+    HostSimulator host(doc, options);
+    running = &host;
+    const auto cleared = [] {
+        return hostResult == nullptr && hostData == nullptr && currentFilterRecord == nullptr &&
+               basicSuite == nullptr;
+    };
+    const int16 selectors[] = {filterSelectorParameters,
+                               filterSelectorPrepare,
+                               filterSelectorStart,
+                               filterSelectorContinue,
+                               filterSelectorFinish,
+                               6,
+                               -1};
+    for (int16 selector : selectors) {
+        host.call(PluginMain, selector);
+        EXPECT_TRUE(cleared()) << "selector " << selector;
+    }
+    EXPECT_GT(observed, 0);
+    int16 result = 0;
+    intptr_t data = 0;
+    SPBasicSuite suite{};
+    AboutRecord about{nullptr, &suite};
+    PluginMain(filterSelectorAbout, &about, &data, &result);
+    EXPECT_TRUE(cleared());
+    // A raised error ends the call the same way.
+    HostOptions refusing;
+    refusing.refuseAllocationAt = 1;
+    Document small = testrun::patternDocument(8, 8);
+    HostSimulator refused(small, refusing);
+    EXPECT_EQ(refused.call(PluginMain, filterSelectorStart), memFullErr);
+    EXPECT_TRUE(cleared());
 }
 
 TEST_F(PluginMainTest, PrepareClearsTheSpaceFields) {

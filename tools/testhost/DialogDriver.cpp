@@ -14,21 +14,22 @@
 #include <vector>
 
 #include "dialog/LegalNotice.h"
+#include "resources/DialogIds.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/testhost/PngIo.h"
 
 namespace {
 
-constexpr char kCaption[] = "Morvane - version alpha 0.12";
-constexpr int kPreviewId = 1000;
-constexpr int kLightId = 1001;
-constexpr int kDarkId = 1002;
-constexpr int kMethodId = 1003;
-constexpr int kLightTextId = 1005;
-constexpr int kDarkTextId = 1006;
-constexpr int kNoticeId = 1007;
-constexpr int kHorizontalId = 1008;
-constexpr int kVerticalId = 1009;
+constexpr char kCaption[] = KELVORIN_DIALOG_CAPTION;
+constexpr int kPreviewId = KELVORIN_ID_PREVIEW;
+constexpr int kLightId = KELVORIN_ID_LIGHT;
+constexpr int kDarkId = KELVORIN_ID_DARK;
+constexpr int kMethodId = KELVORIN_ID_METHOD;
+constexpr int kLightTextId = KELVORIN_ID_LIGHT_TEXT;
+constexpr int kDarkTextId = KELVORIN_ID_DARK_TEXT;
+constexpr int kNoticeId = KELVORIN_ID_NOTICE;
+constexpr int kHorizontalId = KELVORIN_ID_HORIZONTAL;
+constexpr int kVerticalId = KELVORIN_ID_VERTICAL;
 constexpr uint32_t kPreview = 192;
 constexpr uint32_t kStep = 16;
 

@@ -3,7 +3,6 @@
 #include "host/Coordinates.h"
 #include "host/DocumentBuffer.h"
 #include "host/HostState.h"
-#include "imaging/DocumentRestore.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 
@@ -30,9 +29,9 @@ PixelBuffer& FilterWorkspace::runPasses() {
     // The full run's result may be copied into documentBuffer by the caller,
     // so after it nothing is assumed about documentBuffer.
     if (!preview) {
-        forgetDocumentRestore();
+        restore.forget();
     }
-    restoreDocument(backupBuffer, documentBuffer);
+    restore.restore(backupBuffer, documentBuffer);
 
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     const PassRegion region =
@@ -48,10 +47,10 @@ PixelBuffer& FilterWorkspace::runPasses() {
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.
         if (iterations >= 2) {
-            noteDocumentWritten(region);
+            restore.noteWritten(region);
         }
     } else {
-        forgetDocumentRestore();
+        restore.forget();
     }
     return result;
 }
