@@ -90,6 +90,7 @@ struct HostStateScope {
         hostData = nullptr;
         currentFilterRecord = nullptr;
         basicSuite = nullptr;
+        bufferProcs = nullptr;
     }
 };
 
@@ -129,5 +130,4 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     } catch (...) {
         failStart(paramErr);
     }
-    bufferProcs = nullptr;
 }
