@@ -46,7 +46,9 @@ foreach(n 1 2 3 4)
   kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
-kelvorin_host_test(memory_no_suite DIALOG no-dialog ${KELVORIN_SAMPLE} --no-suite --expect-result -50
+# A host without a basic suite lends its buffer procs instead
+# (tests/e2e/olderhosts.cmake has such hosts in full).
+kelvorin_host_test(memory_no_suite DIALOG cancel ${KELVORIN_SAMPLE} --no-suite
                    --expect-image ${KELVORIN_SAMPLE})
 
 # A document of 2^30 pixels is refused before anything is allocated, and the
