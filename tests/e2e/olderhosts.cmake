@@ -34,8 +34,7 @@ function(older_ok name image light dark)
               SCRIPT input=${image} ${select} light=${light} dark=${dark} reference=${expected} ok
               ARGS ${image} ${DIALOG_OUT}/older-${name}.png --older-host ${rect}
                    --expect-image ${expected} ${T_UNPARSED_ARGUMENTS})
-  set_tests_properties(dialog_older_ok_${name} PROPERTIES
-                       FIXTURES_REQUIRED "wine;dialog_documents;older_documents")
+  set_property(TEST dialog_older_ok_${name} APPEND PROPERTY FIXTURES_REQUIRED older_documents)
 endfunction()
 
 # Every kind of tile hint, each source of memory, a selection, four planes
@@ -64,8 +63,9 @@ function(kelvorin_older_test name)
            COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                    --module $<TARGET_FILE:Kelvorin> --older-host --dialog ${T_DIALOG}
                    ${T_UNPARSED_ARGUMENTS})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
-                                          TIMEOUT 120 LABELS "e2e;older")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+                                          LABELS "e2e;older")
+  kelvorin_screen_test(${name})
 endfunction()
 
 # Cancel, and a cancel during the read, leave the document as it was.
@@ -82,8 +82,9 @@ add_test(NAME transfer_short_row_bytes
          COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                  --module $<TARGET_FILE:Kelvorin> --dialog no-dialog ${PHOTO} --row-padding -3
                  --expect-result -30100 --expect-image ${PHOTO})
-set_tests_properties(transfer_short_row_bytes PROPERTIES FIXTURES_REQUIRED wine
-                     RESOURCE_LOCK display TIMEOUT 120 LABELS e2e)
+set_tests_properties(transfer_short_row_bytes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+                                                         LABELS e2e)
+kelvorin_screen_test(transfer_short_row_bytes)
 
 # Fault sweeps: a refused allocation at every step (of the buffer procs, or
 # of the process heap), a host error at every advanceState and a cancel at
