@@ -47,7 +47,7 @@ void fillTexture(uint32_t* p, unsigned w, unsigned h) {
     std::mt19937 rng(7);
     for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) {
-            const uint32_t n = rng();
+            const uint32_t n = static_cast<uint32_t>(rng());
             const uint32_t b = ((x / 7 + y / 5) & 0xFF) ^ (n & 0x0F);
             const uint32_t g = ((x / 3) & 0xFF) ^ ((n >> 8) & 0x1F);
             const uint32_t r = ((y / 2) & 0xFF) ^ ((n >> 16) & 0x07);

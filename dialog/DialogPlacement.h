@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-struct HWND__;
+// The platform's own window type, named without its header.
+struct HWND__;  // NOLINT(bugprone-reserved-identifier)
 
 // A rectangle in screen pixels; right and bottom exclusive.
 struct ScreenRect {

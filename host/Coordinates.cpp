@@ -33,14 +33,32 @@ VRect getOutRect() {
     return widen(currentFilterRecord->outRect);
 }
 
+static void store16(Rect16& out, const VRect& rect) {
+    out.top = static_cast<int16>(rect.top);
+    out.left = static_cast<int16>(rect.left);
+    out.bottom = static_cast<int16>(rect.bottom);
+    out.right = static_cast<int16>(rect.right);
+}
+
 void setOutRect(const VRect& rect) {
     if (BigDocumentStruct* big = bigDocument()) {
         big->outRect32 = rect;
         return;
     }
-    Rect16& out = currentFilterRecord->outRect;
-    out.top = static_cast<int16>(rect.top);
-    out.left = static_cast<int16>(rect.left);
-    out.bottom = static_cast<int16>(rect.bottom);
-    out.right = static_cast<int16>(rect.right);
+    store16(currentFilterRecord->outRect, rect);
+}
+
+VRect getInRect() {
+    if (BigDocumentStruct* big = bigDocument()) {
+        return big->inRect32;
+    }
+    return widen(currentFilterRecord->inRect);
+}
+
+void setInRect(const VRect& rect) {
+    if (BigDocumentStruct* big = bigDocument()) {
+        big->inRect32 = rect;
+        return;
+    }
+    store16(currentFilterRecord->inRect, rect);
 }

@@ -9,3 +9,5 @@ VPoint getDocumentSize();
 VRect getFilterRect();
 VRect getOutRect();
 void setOutRect(const VRect& rect);
+VRect getInRect();
+void setInRect(const VRect& rect);

@@ -7,6 +7,7 @@
 #include "host/Coordinates.h"
 #include "host/DocumentBuffer.h"
 #include "host/HostState.h"
+#include "host/InterleavedTransfer.h"
 
 namespace {
 
@@ -77,6 +78,14 @@ bool hostDataMissing(const VRect& rect) {
            clipToBuffer(rect, currentFilterRecord->outRowBytes, span);
 }
 
+// A row shorter than the rectangle's would make rows overlap, and the last
+// rows run past the host's buffer.
+bool rowsOverlap(const VRect& rect) {
+    const int64_t rows = int64_t(rect.bottom) - rect.top;
+    const int64_t columns = int64_t(rect.right) - rect.left;
+    return rows > 0 && columns > 0 && int64_t(currentFilterRecord->outRowBytes) < columns;
+}
+
 int32 clampToInt32(int64_t value) {
     return static_cast<int32>(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
 }
@@ -120,8 +129,9 @@ void transferPass() {
                     return;
                 }
                 const VRect granted = getOutRect();
-                if (hostDataMissing(granted)) {
-                    // The host reported success but handed over no data.
+                if (hostDataMissing(granted) || rowsOverlap(granted)) {
+                    // The host reported success but handed over no data, or
+                    // data whose rows do not fit their length.
                     setHostResult(filterBadParameters);
                     return;
                 }
@@ -155,10 +165,20 @@ void copyTileToHost(void* outData, const VRect& rect, int32 outRowBytes, int16 p
     copyTile<false>(static_cast<uint8_t*>(outData), rect, outRowBytes, plane);
 }
 
+// Hosts without a basic suite take the interleaved transfer; the others get
+// one plane per request.
 void readDocument() {
+    if (basicSuite == nullptr) {
+        readInterleaved();
+        return;
+    }
     transferPass<true>();
 }
 
 void writeDocument() {
+    if (basicSuite == nullptr) {
+        writeInterleaved();
+        return;
+    }
     transferPass<false>();
 }

@@ -5,7 +5,8 @@
 #include "host/HostAbi.h"
 
 // Fill documentBuffer from the host / put it back. Results go through the
-// host's result word.
+// host's result word. In hosts without a basic suite, the interleaved
+// transfer (host/InterleavedTransfer.h) instead.
 void readDocument();
 void writeDocument();
 

@@ -9,6 +9,7 @@
 
 typedef int16_t int16;
 typedef int32_t int32;
+typedef int64_t int64;
 typedef uint32_t uint32;
 typedef uint8_t Boolean;
 
@@ -117,6 +118,38 @@ typedef Boolean(HOST_CALL* TestAbortProc)(void);
 typedef void(HOST_CALL* ProgressProc)(int32 done, int32 total);
 typedef int16(HOST_CALL* AdvanceStateProc)(void);
 
+// The older memory tables, owned by the host, in natural alignment. Proc n
+// (allocateProc = 1) exists only when the count that precedes the procs is
+// n or more; nothing past the count may be read.
+typedef struct HostBufferOpaque* BufferID;
+typedef char** Handle;
+
+struct BufferProcs {
+    int16 bufferProcsVersion;
+    int16 numBufferProcs;
+    int16(HOST_CALL* allocateProc)(int32 size, BufferID* id);
+    void*(HOST_CALL* lockProc)(BufferID id, Boolean moveHigh);
+    void(HOST_CALL* unlockProc)(BufferID id);
+    void(HOST_CALL* freeProc)(BufferID id);
+    int32(HOST_CALL* spaceProc)(void);
+    int16(HOST_CALL* reserveProc)(int32 size);
+    int16(HOST_CALL* allocateProc64)(int64 size, BufferID* id);
+    int64(HOST_CALL* spaceProc64)(void);
+};
+
+struct HandleProcs {
+    int16 handleProcsVersion;
+    int16 numHandleProcs;
+    Handle(HOST_CALL* newProc)(int32 size);
+    void(HOST_CALL* disposeProc)(Handle h);
+    int32(HOST_CALL* getSizeProc)(Handle h);
+    int16(HOST_CALL* setSizeProc)(Handle h, int32 newSize);
+    void*(HOST_CALL* lockProc)(Handle h, Boolean moveHigh);
+    void(HOST_CALL* unlockProc)(Handle h);
+    void(HOST_CALL* recoverSpaceProc)(int32 size);
+    void(HOST_CALL* disposeRegularHandleProc)(Handle h);
+};
+
 #pragma pack(push, 4)
 struct FilterRecord {
     HOST_GAP(4, 4);
@@ -128,29 +161,55 @@ struct FilterRecord {
     HOST_GAP(14, 14);
     int32 maxSpace;
     int32 bufferSpace;
-    HOST_GAP(12, 12);
+    Rect16 inRect;
+    int16 inLoPlane;
+    int16 inHiPlane;
     Rect16 outRect;
     int16 outLoPlane;
     int16 outHiPlane;
-    HOST_GAP(8, 12);
+    const void* inData;  // the host's buffer: read, never written
+    int32 inRowBytes;
     void* outData;
     int32 outRowBytes;
-    HOST_GAP(52, 60);
+    HOST_GAP(1, 1);
+    Boolean haveMask;
+    HOST_GAP(26, 30);
+    uint8_t hostSig[4];  // four characters, in either byte order
+    HOST_GAP(4, 8);
+    int16 imageMode;
+    HOST_GAP(14, 14);
     Point16 wholeSize;
     HOST_GAP(40, 40);
     PlatformData* platformData;
-    HOST_GAP(24, 44);
+    BufferProcs* bufferProcs;
+    HOST_GAP(12, 24);
+    HandleProcs* handleProcs;
+    HOST_GAP(4, 4);
     int16 filterCase;
     HOST_GAP(6, 10);
     AdvanceStateProc advanceState;
-    HOST_GAP(42, 50);
+    HOST_GAP(9, 13);
+    Boolean supportsPadding;
+    int16 inputPadding;
+    int16 outputPadding;
+    HOST_GAP(28, 32);
     int16 outLayerPlanes;
-    HOST_GAP(68, 76);
+    HOST_GAP(28, 28);
+    int32 inColumnBytes;
+    int32 inPlaneBytes;
+    int32 outColumnBytes;
+    int32 outPlaneBytes;
+    HOST_GAP(8, 16);
+    int16 inTileHeight;
+    int16 inTileWidth;
+    HOST_GAP(12, 12);
     int16 outTileHeight;
     int16 outTileWidth;
     HOST_GAP(28, 44);
     SPBasicSuite* sSPBasic;
-    HOST_GAP(24, 32);
+    HOST_GAP(4, 8);
+    int32 depth;  // bits per sample
+    HOST_GAP(16, 20);
     BigDocumentStruct* bigDocumentData;
     // Room for the fields a real host keeps after this one.
     HOST_GAP(112, 112);
@@ -171,23 +230,59 @@ HOST_OFFSET(planes, 20, 32);
 HOST_OFFSET(filterRect, 22, 34);
 HOST_OFFSET(maxSpace, 44, 56);
 HOST_OFFSET(bufferSpace, 48, 60);
+HOST_OFFSET(inRect, 52, 64);
+HOST_OFFSET(inLoPlane, 60, 72);
+HOST_OFFSET(inHiPlane, 62, 74);
 HOST_OFFSET(outRect, 64, 76);
 HOST_OFFSET(outLoPlane, 72, 84);
 HOST_OFFSET(outHiPlane, 74, 86);
+HOST_OFFSET(inData, 76, 88);
+HOST_OFFSET(inRowBytes, 80, 96);
 HOST_OFFSET(outData, 84, 100);
 HOST_OFFSET(outRowBytes, 88, 108);
+HOST_OFFSET(haveMask, 93, 113);
+HOST_OFFSET(hostSig, 120, 144);
+HOST_OFFSET(imageMode, 128, 156);
 HOST_OFFSET(wholeSize, 144, 172);
 HOST_OFFSET(platformData, 188, 216);
+HOST_OFFSET(bufferProcs, 192, 224);
+HOST_OFFSET(handleProcs, 208, 256);
 HOST_OFFSET(filterCase, 216, 268);
 HOST_OFFSET(advanceState, 224, 280);
+HOST_OFFSET(supportsPadding, 237, 301);
+HOST_OFFSET(inputPadding, 238, 302);
+HOST_OFFSET(outputPadding, 240, 304);
 HOST_OFFSET(outLayerPlanes, 270, 338);
+HOST_OFFSET(inColumnBytes, 300, 368);
+HOST_OFFSET(inPlaneBytes, 304, 372);
+HOST_OFFSET(outColumnBytes, 308, 376);
+HOST_OFFSET(outPlaneBytes, 312, 380);
+HOST_OFFSET(inTileHeight, 324, 400);
+HOST_OFFSET(inTileWidth, 326, 402);
 HOST_OFFSET(outTileHeight, 340, 416);
 HOST_OFFSET(outTileWidth, 342, 418);
 HOST_OFFSET(sSPBasic, 372, 464);
+HOST_OFFSET(depth, 380, 480);
 HOST_OFFSET(bigDocumentData, 400, 504);
 static_assert(offsetof(AboutRecord, sSPBasic) == (KELVORIN_HOST_64 ? 8 : 4), "sSPBasic");
 static_assert(offsetof(SPBasicSuite, AllocateBlock) == (KELVORIN_HOST_64 ? 24 : 12), "Alloc");
 static_assert(offsetof(SPBasicSuite, FreeBlock) == (KELVORIN_HOST_64 ? 32 : 16), "Free");
+#define PROCS_OFFSET(record, field, x86, x64) \
+    static_assert(offsetof(record, field) == (KELVORIN_HOST_64 ? (x64) : (x86)), #field)
+PROCS_OFFSET(BufferProcs, numBufferProcs, 2, 2);
+PROCS_OFFSET(BufferProcs, allocateProc, 4, 8);
+PROCS_OFFSET(BufferProcs, lockProc, 8, 16);
+PROCS_OFFSET(BufferProcs, unlockProc, 12, 24);
+PROCS_OFFSET(BufferProcs, freeProc, 16, 32);
+PROCS_OFFSET(BufferProcs, spaceProc, 20, 40);
+PROCS_OFFSET(BufferProcs, reserveProc, 24, 48);
+PROCS_OFFSET(BufferProcs, allocateProc64, 28, 56);
+PROCS_OFFSET(BufferProcs, spaceProc64, 32, 64);
+PROCS_OFFSET(HandleProcs, numHandleProcs, 2, 2);
+PROCS_OFFSET(HandleProcs, newProc, 4, 8);
+PROCS_OFFSET(HandleProcs, disposeProc, 8, 16);
+PROCS_OFFSET(HandleProcs, lockProc, 20, 40);
+PROCS_OFFSET(HandleProcs, disposeRegularHandleProc, 32, 64);
 static_assert(sizeof(Rect16) == 8 && sizeof(Point16) == 4, "16-bit geometry");
 static_assert(offsetof(BigDocumentStruct, imageSize32) == 4, "imageSize32");
 static_assert(offsetof(BigDocumentStruct, filterRect32) == 12, "filterRect32");

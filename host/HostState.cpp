@@ -4,6 +4,7 @@ int16* hostResult = nullptr;
 intptr_t* hostData = nullptr;
 FilterRecord* currentFilterRecord = nullptr;
 SPBasicSuite* basicSuite = nullptr;
+BufferProcs* bufferProcs = nullptr;
 
 void setHostResult(int16 code) {
     if (hostResult != nullptr) {

@@ -9,6 +9,9 @@ extern int16* hostResult;
 extern intptr_t* hostData;
 extern FilterRecord* currentFilterRecord;
 extern SPBasicSuite* basicSuite;
+// The call's table of buffer procs (null on About and when the host gives
+// none): host memory's source in hosts without a basic suite.
+extern BufferProcs* bufferProcs;
 
 // Writes a result code through hostResult.
 void setHostResult(int16 code);

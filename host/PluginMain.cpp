@@ -58,6 +58,9 @@ void dispatch(int16 selector) {
             break;
         case filterSelectorContinue:
             setOutRect(VRect{0, 0, 0, 0});
+            if (basicSuite == nullptr) {
+                setInRect(VRect{0, 0, 0, 0});
+            }
             break;
         case filterSelectorFinish:
             documentBuffer.destroy();
@@ -87,6 +90,7 @@ struct HostStateScope {
         hostData = nullptr;
         currentFilterRecord = nullptr;
         basicSuite = nullptr;
+        bufferProcs = nullptr;
     }
 };
 
@@ -101,14 +105,17 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     if (selector == filterSelectorAbout) {
         const AboutRecord* about = static_cast<const AboutRecord*>(parameterBlock);
         basicSuite = about != nullptr ? about->sSPBasic : nullptr;
+        bufferProcs = nullptr;
     } else {
         currentFilterRecord = static_cast<FilterRecord*>(parameterBlock);
         if (currentFilterRecord == nullptr) {
             basicSuite = nullptr;
+            bufferProcs = nullptr;
             setHostResult(filterBadParameters);
             return;
         }
         basicSuite = currentFilterRecord->sSPBasic;
+        bufferProcs = currentFilterRecord->bufferProcs;
         if (currentFilterRecord->bigDocumentData != nullptr) {
             currentFilterRecord->bigDocumentData->PluginUsing32BitCoordinates = 1;
         }

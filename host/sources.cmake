@@ -4,8 +4,15 @@ set(KELVORIN_HOST_PORTABLE
     host/HostMemorySource.cpp
     host/Coordinates.cpp
     host/DocumentTransfer.cpp
+    host/InterleavedTransfer.cpp
     host/PluginMain.cpp
     host/LoadLog.cpp)
+# The process heap of the platform the core is built for.
+if(WIN32)
+  list(APPEND KELVORIN_HOST_PORTABLE host/ProcessHeapWindows.cpp)
+else()
+  list(APPEND KELVORIN_HOST_PORTABLE host/ProcessHeapMalloc.cpp)
+endif()
 set(KELVORIN_HOST_WINDOWS
     host/AllocationOperators.cpp
     host/DllMain.cpp

@@ -1,5 +1,6 @@
 #include "imaging/FullRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -106,7 +107,11 @@ void sweepBand(const Plan& plan, uint32_t first, uint32_t end, unsigned band, un
     const uint32_t count = end - first;
     const bool shrinkTop = band > 0;
     const bool shrinkBottom = band + 1 < plan.bands;
-    uint32_t low[kMaxDepth], high[kMaxDepth], done[kMaxDepth], upperWord[kMaxDepth];
+    if (count == 0 || count > kMaxDepth) {
+        return;  // never: a pass holds 1 to kMaxDepth iterations
+    }
+    uint32_t low[kMaxDepth] = {}, high[kMaxDepth] = {}, done[kMaxDepth] = {},
+             upperWord[kMaxDepth] = {};
     for (uint32_t j = 0; j < count; ++j) {
         low[j] = plan.bandTop[band] + (shrinkTop ? j : 0);
         high[j] = plan.bandTop[band + 1] - (shrinkBottom ? j : 0);
@@ -238,9 +243,7 @@ unsigned wantedWorkers(unsigned workers, const PassRegion& region, uint32_t tota
             wanted = worth < wanted ? static_cast<unsigned>(worth) : wanted;
         }
     }
-    wanted = wanted > kMaxWorkers ? kMaxWorkers : wanted;
-    wanted = wanted > region.height() ? region.height() : wanted;
-    return wanted > 0 ? wanted : 1;
+    return std::max(std::min({wanted, kMaxWorkers, region.height()}), 1u);
 }
 
 }  // namespace
@@ -309,8 +312,7 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     plan.startUpper = start.upper;
     const uint32_t rows = region.height();
     unsigned depth = tuning.depth != 0 ? tuning.depth : kAutomaticDepth;
-    depth = depth > kMaxDepth ? kMaxDepth : depth;
-    depth = depth > total ? total : depth;
+    depth = std::min({depth, kMaxDepth, total});
     // Bands at least twice the depth high, so that the triangles of two
     // boundaries never meet: as many as fit of those planned, with a
     // smaller depth where not even one per worker does.
@@ -319,8 +321,7 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
         --bands;
     }
     if (bands > 1) {
-        const unsigned fits = rows / bands / 2;
-        depth = depth > fits ? (fits > 0 ? fits : 1) : depth;
+        depth = std::min(depth, std::max(rows / bands / 2, 1u));
     }
     plan.depth = depth;
     plan.bands = bands;

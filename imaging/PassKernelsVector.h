@@ -158,19 +158,21 @@ struct VectorPasses {
         const V zero = Ops::zero();
         const ptrdiff_t offsets[8] = {-stride - 1, -stride,    -stride + 1, -1,
                                       1,           stride - 1, stride,      stride + 1};
-        V extreme = light ? zero : Ops::ones();
+        V neighbourExtreme = light ? zero : Ops::ones();
         for (int j = 0; j < 8; ++j) {
             const V neighbour = Ops::loadu(centre + offsets[j]);
             const V bits = Ops::and_(taking, Ops::set1_32(3u << (2 * j)));
             if (light) {
                 // A neighbour left out counts as 0.
-                extreme = Ops::maxu8(extreme, Ops::and_(neighbour, Ops::cmpeq32(bits, zero)));
+                neighbourExtreme =
+                    Ops::maxu8(neighbourExtreme, Ops::and_(neighbour, Ops::cmpeq32(bits, zero)));
             } else {
                 // A neighbour left out counts as 255.
-                extreme = Ops::minu8(extreme, Ops::or_(neighbour, Ops::cmpgt32(bits, zero)));
+                neighbourExtreme =
+                    Ops::minu8(neighbourExtreme, Ops::or_(neighbour, Ops::cmpgt32(bits, zero)));
             }
         }
-        const V result = stepTowards<light>(Ops::loadu(centre), extreme);
+        const V result = stepTowards<light>(Ops::loadu(centre), neighbourExtreme);
         Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
     }
 

@@ -64,7 +64,7 @@ void PixelBuffer::copyTo(PixelBuffer& dest) const {
         dest.height = height;
         dest.allocate();
     }
-    if (pixels != nullptr) {
+    if (pixels != nullptr && dest.pixels != nullptr) {
         std::memcpy(dest.pixels, pixels, size_t(pixelCount) * 4u);
     }
 }

@@ -15,6 +15,7 @@ cd "$root"
 
 # host/ files above the base layer.
 run_host="host/DocumentBuffer.h host/DocumentTransfer.h host/DocumentTransfer.cpp
+host/InterleavedTransfer.h host/InterleavedTransfer.cpp
 host/HostMemorySource.h host/HostMemorySource.cpp"
 entry_host="host/PluginMain.h host/PluginMain.cpp"
 

@@ -9,22 +9,29 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
 jobs=$(nproc)
+# The tests that open windows run side by side on up to four screens.
+screens=$((jobs < 4 ? jobs : 4))
 
 "$root/tools/install-deps.sh"
 
-cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DKELVORIN_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
-cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
+cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
 cmake --build "$build/win32" -j "$jobs"
-cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" \
+    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
 cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
 # The unit tests of the full run's worker threads under ThreadSanitizer.
-cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKELVORIN_WERROR=ON
 cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests
-(cd "$build/tsan" && ctest --output-on-failure -R '^unit_tests$')
-# wine keeps the display its first process found, so the display comes first.
+(cd "$build/tsan" && ctest --output-on-failure -L unit)
+# wine keeps the display its first process found, so the display comes first:
+# screen 0 of the tests that open windows.
 for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         sh -c "cd '$build/$windows' && ctest --output-on-failure -j $jobs"
@@ -32,6 +39,6 @@ done
 # The fuzzer of the entry point (clang and libFuzzer): its corpus, then a
 # short run from it.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DKELVORIN_FUZZ=ON -DKELVORIN_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_WERROR=ON
 cmake --build "$build/fuzz" -j "$jobs" --target kelvorin_fuzz
 (cd "$build/fuzz" && ctest --output-on-failure -L fuzz)

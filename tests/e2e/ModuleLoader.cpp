@@ -1,13 +1,15 @@
 // Loads the module for real, as a host does, and uses what its start-up
 // provides. Exit code 0 when everything asked for worked, 1 otherwise.
 //
-//   module_loader MODULE [--threads N] [--dialog] [--hold-log]
+//   module_loader MODULE [--threads N] [--dialog] [--hold-log | --share-log]
 //     --threads N  start N threads one after another while the module is
 //                  loaded, each ending before the next starts
 //     --dialog     create dialog 102 from the loaded module's resources and
 //                  check its controls and banner (needs a display)
 //     --hold-log   hold the load log open without sharing from before the
 //                  load until after the unload, so the module cannot open it
+//     --share-log  the same, but shared for reading and writing, as another
+//                  process that logs would hold it
 #include <windows.h>
 #include <commctrl.h>
 
@@ -87,11 +89,14 @@ void checkDialog(HMODULE module) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: module_loader MODULE [--threads N] [--dialog] [--hold-log]\n");
+        std::fprintf(
+            stderr,
+            "usage: module_loader MODULE [--threads N] [--dialog] [--hold-log | --share-log]\n");
         return 2;
     }
     int threads = 0;
     bool dialog = false, holdLog = false;
+    DWORD logSharing = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             threads = std::atoi(argv[++i]);
@@ -99,6 +104,9 @@ int main(int argc, char** argv) {
             dialog = true;
         } else if (std::strcmp(argv[i], "--hold-log") == 0) {
             holdLog = true;
+        } else if (std::strcmp(argv[i], "--share-log") == 0) {
+            holdLog = true;
+            logSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
         } else {
             std::fprintf(stderr, "module_loader: bad option %s\n", argv[i]);
             return 2;
@@ -110,8 +118,8 @@ int main(int argc, char** argv) {
     }
     HANDLE log = INVALID_HANDLE_VALUE;
     if (holdLog) {
-        log = CreateFileA(kLoadLogPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        log = CreateFileA(kLoadLogPath, GENERIC_READ | GENERIC_WRITE, logSharing, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (log == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "module_loader: cannot hold the load log (%lu)\n", GetLastError());
             return 2;

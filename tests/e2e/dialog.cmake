@@ -2,8 +2,8 @@
 # test host's dialog driver (tools/testhost/DialogDriver.h): OK against the
 # reference passes, the three ways to cancel, a dialog that cannot be
 # created, the preview on screen after every change, the sliders and scroll
-# bars, and the placement. The tests share one screen, so they take it in
-# turn (resource lock "display").
+# bars, and the placement. Each test has a screen to itself while it runs
+# (kelvorin_screen_test).
 if(NOT WIN32)
   return()
 endif()
@@ -44,9 +44,9 @@ function(dialog_test name)
            COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                    --module $<TARGET_FILE:Kelvorin> --quiet --dialog ${script} ${T_ARGS}
            WORKING_DIRECTORY ${DIALOG_OUT})
-  set_tests_properties(dialog_${name} PROPERTIES
-                       FIXTURES_REQUIRED "wine;dialog_documents" RESOURCE_LOCK display
-                       TIMEOUT 300 LABELS "e2e;dialog")
+  set_tests_properties(dialog_${name} PROPERTIES FIXTURES_REQUIRED "wine;dialog_documents"
+                                                 TIMEOUT 300 LABELS "e2e;dialog")
+  kelvorin_screen_test(dialog_${name})
 endfunction()
 
 # OK: the document equals the reference passes' result for Light and Dark

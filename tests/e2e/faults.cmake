@@ -13,8 +13,9 @@ function(kelvorin_fault_test name)
   add_test(NAME ${name}
            COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                    --module $<TARGET_FILE:Kelvorin> ${ARGN})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
-                                          TIMEOUT 300 LABELS "e2e;faults")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+                                          LABELS "e2e;faults")
+  kelvorin_screen_test(${name})
 endfunction()
 
 # 150 x 100 pixels in 64 x 64 tiles: 6 tiles a plane, 36 advanceState calls

@@ -75,3 +75,7 @@ kelvorin_loadlog_test(loadlog_path_is_a_folder PREPARE directory EXPECT unchange
 kelvorin_loadlog_test(loadlog_held_without_sharing PREPARE sentinel EXPECT unchanged
                       COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin> --dialog
                               --hold-log)
+# Another opener that shares the log for reading and writing does not keep
+# the module's lines out.
+kelvorin_loadlog_test(loadlog_shared_with_another_opener PREPARE sentinel EXPECT appended
+                      COMMAND $<TARGET_FILE:module_loader> $<TARGET_FILE:Kelvorin> --share-log)

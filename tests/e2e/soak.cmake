@@ -12,7 +12,7 @@ file(MAKE_DIRECTORY ${SOAK_OUT})
 
 # Wine itself keeps about 22 KB for each cycle whatever the module does:
 # loading and unloading any DLL built by this toolchain (4.5 KB), a line
-# appended to a file by its msvcrt (about 1.8 KB, one per loader
+# appended to the load log (at most about 1.8 KB, one per loader
 # notification), and creating a dialog with these controls (about 5 KB).
 # The slack takes 100 cycles of that; a buffer of the document's size left
 # behind by each run would pass it within a few cycles.
@@ -27,8 +27,11 @@ add_test(NAME soak_100_cycles
          COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                  --module $<TARGET_FILE:Kelvorin> --generate 150x100 --dialog light=3$<SEMICOLON>ok
                  --cycles 100 --watch-resources --memory-slack ${SOAK_CYCLE_SLACK} --quiet)
-set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
-                                                TIMEOUT 900 LABELS "e2e;soak")
+# The longest test (about four minutes) starts first, also where ctest has
+# no times of an earlier run.
+set_tests_properties(soak_100_cycles PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
+                                                COST 1000 LABELS "e2e;soak")
+kelvorin_screen_test(soak_100_cycles)
 
 # The same with the full run on eight workers and method 2, whose workers
 # take scratch blocks from the host: every block and every thread's traces
@@ -43,10 +46,10 @@ add_test(NAME soak_20_cycles_workers
                  --module $<TARGET_FILE:Kelvorin> --generate 300x200
                  --dialog light=3$<SEMICOLON>method=2$<SEMICOLON>ok --expect-allocations 11
                  --cycles 20 --watch-resources --memory-slack ${SOAK_WORKERS_SLACK} --quiet)
-set_tests_properties(soak_20_cycles_workers PROPERTIES FIXTURES_REQUIRED wine
-                                                       RESOURCE_LOCK display TIMEOUT 600
+set_tests_properties(soak_20_cycles_workers PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
                                                        ENVIRONMENT KELVORIN_THREADS=8
                                                        LABELS "e2e;soak")
+kelvorin_screen_test(soak_20_cycles_workers)
 
 # 1,000 changes in one dialog, each refreshing the preview: the sliders and
 # both scroll bars in turn. The preview on screen and the result of OK are
@@ -64,5 +67,6 @@ add_test(NAME soak_1000_previews
                  --expect-image ${SOAK_OUT}/previews-expected.png --dialog ${script}
                  --watch-dialog --memory-slack 262144 --quiet
          WORKING_DIRECTORY ${SOAK_OUT})
-set_tests_properties(soak_1000_previews PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
-                                                   TIMEOUT 600 LABELS "e2e;soak")
+set_tests_properties(soak_1000_previews PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
+                                                   LABELS "e2e;soak")
+kelvorin_screen_test(soak_1000_previews)

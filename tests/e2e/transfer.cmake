@@ -9,15 +9,15 @@ set(KELVORIN_SAMPLE ${CMAKE_SOURCE_DIR}/samples/coffee-1000x700.png)
 
 # kelvorin_host_test(name DIALOG script testhost-argument...): the dialog
 # driver plays the script (cancel: the user cancels the dialog; no-dialog: the
-# run must end before any dialog opens). Every test host opens windows on the
-# one screen, so the tests take it in turn.
+# run must end before any dialog opens). Every test host opens windows, so
+# each test has a screen to itself while it runs.
 function(kelvorin_host_test name)
   cmake_parse_arguments(PARSE_ARGV 1 T "" "DIALOG" "")
   add_test(NAME ${name}
            COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                    --module $<TARGET_FILE:Kelvorin> --dialog ${T_DIALOG} ${T_UNPARSED_ARGUMENTS})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK display
-                                          TIMEOUT 120 LABELS e2e)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 LABELS e2e)
+  kelvorin_screen_test(${name})
 endfunction()
 
 foreach(tile 64x64 37x211 256x16 1000x700 1024x1024)
@@ -46,7 +46,9 @@ foreach(n 1 2 3 4)
   kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
-kelvorin_host_test(memory_no_suite DIALOG no-dialog ${KELVORIN_SAMPLE} --no-suite --expect-result -50
+# A host without a basic suite lends its buffer procs instead
+# (tests/e2e/olderhosts.cmake has such hosts in full).
+kelvorin_host_test(memory_no_suite DIALOG cancel ${KELVORIN_SAMPLE} --no-suite
                    --expect-image ${KELVORIN_SAMPLE})
 
 # A document of 2^30 pixels is refused before anything is allocated, and the

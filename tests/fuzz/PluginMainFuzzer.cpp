@@ -3,13 +3,19 @@
 // negative included), row lengths, plane counts, filter cases, 16- or 32-bit
 // coordinates, a claimed document size, out rectangles changed inside
 // advanceState (also to rectangles outside the document), refused memory,
-// host errors and cancels at any call. The parameters dialog is scripted too:
+// host errors and cancels at any call; hosts without a basic suite with their
+// quirks (buffer procs of any count or none, requests served from plane 0,
+// column bytes 0, tile hints of every kind, B, G, R, A pixels, clipped
+// requests, outData taken back only at the next request), and row bytes
+// shorter than a row. The parameters dialog is scripted too:
 // OK, Cancel or no dialog, Light, Dark and Method, and preview refreshes at
 // chosen positions. One input makes one to three filter runs while the
 // module stays loaded.
 //
-// After every run it checks what a host relies on: every block given back,
-// no bad free, no byte written past a row of outData, progress within its
+// After every run it checks what a host relies on: every block given back
+// (host blocks, buffers unlocked before their free, process-heap blocks),
+// no handle made, no bad free, no byte written past a row of outData (nor
+// past the host's buffer, under AddressSanitizer), progress within its
 // total, a known result word, and a document that, when the result is 0, is
 // either untouched or completely written, never part of each.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -23,6 +29,7 @@
 #include "dialog/FilterWorkspace.h"
 #include "dialog/PreviewComputation.h"
 #include "host/DocumentBuffer.h"
+#include "host/HostMemory.h"
 #include "host/PluginMain.h"
 #include "tests/support/DialogStub.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -165,6 +172,32 @@ RunPlan planRun(FuzzedDataProvider& in) {
         plan.claimWidth = pickClaimedExtent(in, width);
         plan.claimHeight = pickClaimedExtent(in, height);
     }
+    // Rows shorter than the rectangle's now and then.
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+        o.rowPadding = -in.ConsumeIntegralInRange<int32_t>(1, 8);
+    }
+    // A host without a basic suite, now and then with its quirks.
+    if (!o.basicSuite || in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        o.basicSuite = false;
+        static const int16 counts[] = {-1, 0, 3, 4, 5, 7, 8};
+        o.bufferProcsCount = counts[in.ConsumeIntegralInRange<size_t>(0, std::size(counts) - 1)];
+        o.handleProcs = in.ConsumeBool();
+        o.servePlaneZero = in.ConsumeBool();
+        o.columnBytesZero = in.ConsumeBool();
+        // The value one host keeps in the protected-transparency case, where
+        // three planes are asked for.
+        const int16 planeCount = o.filterCase <= 2 ? o.planes : o.outLayerPlanes;
+        o.outColumnBytesValue = in.ConsumeBool() && planeCount >= 3 ? 3 : 0;
+        o.tileKind = static_cast<hostsim::TileKind>(in.ConsumeIntegralInRange<int>(0, 4));
+        o.bgra = in.ConsumeBool();
+        o.clipRequests = in.ConsumeBool();
+        o.copyBackOnReturn = in.ConsumeBool();
+    }
+    // The process heap knows no cap here: a claimed document, which may be
+    // huge, takes the host's buffer procs, which have one.
+    if (plan.claim && !o.basicSuite && o.bufferProcsCount < 4) {
+        o.bufferProcsCount = 8;
+    }
     plan.dropProgress = in.ConsumeIntegralInRange<int>(0, 15) == 0;
     plan.dropAbort = in.ConsumeIntegralInRange<int>(0, 15) == 0;
 
@@ -259,10 +292,11 @@ void overlay(Document& expected, const Snapshot& snap, int plane, const VRect& r
     static const int pixelByte[] = {2, 1, 0};
     const int32 top = std::max<int32>(rect.top, 0);
     const int32 left = std::max<int32>(rect.left, 0);
-    const int32 bottom =
-        std::min<int64_t>({int64_t(rect.bottom), int64_t(expected.height), int64_t(snap.height)});
-    const int32 right =
-        std::min<int64_t>({int64_t(rect.right), int64_t(expected.width), int64_t(snap.width)});
+    // Each minimum is at most a 32-bit rectangle edge, so it fits again.
+    const int32 bottom = static_cast<int32>(
+        std::min<int64_t>({int64_t(rect.bottom), int64_t(expected.height), int64_t(snap.height)}));
+    const int32 right = static_cast<int32>(
+        std::min<int64_t>({int64_t(rect.right), int64_t(expected.width), int64_t(snap.width)}));
     for (int32 y = top; y < bottom; ++y) {
         for (int32 x = left; x < right; ++x) {
             const uint32_t pixel = snap.pixels[size_t(y) * snap.width + x];
@@ -288,6 +322,15 @@ void checkHost(const HostSimulator& host) {
     if (host.outstandingBlocks() != 0) {
         fail("a host block is outstanding");
     }
+    if (heldOlderStyleBlocks() != 0) {
+        fail("a block of the buffer procs or the process heap is outstanding");
+    }
+    if (host.lockFaults != 0) {
+        fail("a buffer was freed while locked, or unlocked while not");
+    }
+    if (host.handlesMade != 0) {
+        fail("a handle was made (one host never frees them)");
+    }
     if (host.badFrees != 0) {
         fail("a block the host did not hand out was freed");
     }
@@ -309,6 +352,14 @@ void trace(const RunPlan& p) {
                  p.document.width, p.document.height, p.document.planes.size(), o.tileWidth,
                  o.tileHeight, o.rowPadding, o.bigDocument, o.basicSuite, o.advanceState,
                  o.filterCase, o.planes, o.outLayerPlanes);
+    if (!o.basicSuite) {
+        std::fprintf(stderr,
+                     "  older host: buffer procs %d, handles %d, plane 0 %d, column bytes 0 %d "
+                     "(out %d), tile kind %d, bgra %d, clip %d, copy back on return %d\n",
+                     o.bufferProcsCount, o.handleProcs, o.servePlaneZero, o.columnBytesZero,
+                     o.outColumnBytesValue, int(o.tileKind), o.bgra, o.clipRequests,
+                     o.copyBackOnReturn);
+    }
     if (o.useFilterRect) {
         std::fprintf(stderr, "  filter rect %d,%d,%d,%d\n", o.filterRect.top, o.filterRect.left,
                      o.filterRect.bottom, o.filterRect.right);
@@ -409,8 +460,11 @@ void runOnce(const RunPlan& plan) {
         } else {
             for (size_t i = snap.firstWriteRequest; i < host.requests.size(); ++i) {
                 const hostsim::Request& r = host.requests[i];
-                if (r.plane >= 0 && r.plane < 3) {
-                    overlay(expected, snap, r.plane, r.rect);
+                // Hosts serve a range from plane 0, whatever it starts at.
+                const int first = options.servePlaneZero ? 0 : r.plane;
+                const int count = std::max(r.hiPlane - r.plane + 1, 1);
+                for (int p = first; !r.input && p < first + count && p < 3; ++p) {
+                    overlay(expected, snap, p, r.rect);
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "tests/support/ExpectedPropertyList.h"
 
+#include <initializer_list>
+
 std::vector<uint8_t> le32(uint32_t value) {
     return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
 }
@@ -23,14 +25,14 @@ std::vector<uint8_t> terminatedText(const std::string& text) {
     return bytes;
 }
 
-std::vector<PropertySpec> expectedProperties() {
+std::vector<ExpectedProperty> expectedProperties() {
     std::vector<uint8_t> rowsAndColumns = le32(2000000);
     for (uint8_t byte : le32(2000000)) {
         rowsAndColumns.push_back(byte);
     }
     std::vector<uint8_t> filterCases;
     for (int filterCase = 1; filterCase <= 7; ++filterCase) {
-        for (uint8_t byte : {1, 1, 0, 0}) {
+        for (uint8_t byte : std::initializer_list<uint8_t>{1, 1, 0, 0}) {
             filterCases.push_back(byte);
         }
     }
@@ -47,7 +49,7 @@ std::vector<PropertySpec> expectedProperties() {
     };
 }
 
-std::vector<uint8_t> buildPropertyList(const std::vector<PropertySpec>& properties) {
+std::vector<uint8_t> buildPropertyList(const std::vector<ExpectedProperty>& properties) {
     std::vector<uint8_t> bytes{1, 0};
     auto append = [&](const std::vector<uint8_t>& more) {
         for (uint8_t byte : more) {
@@ -56,7 +58,7 @@ std::vector<uint8_t> buildPropertyList(const std::vector<PropertySpec>& properti
     };
     append(le32(0));
     append(le32(uint32_t(properties.size())));
-    for (const PropertySpec& p : properties) {
+    for (const ExpectedProperty& p : properties) {
         const uint32_t length =
             p.length != 0 ? p.length : (uint32_t(p.data.size()) + 3) & ~uint32_t(3);
         append(code("8BIM"));
@@ -73,9 +75,9 @@ std::vector<uint8_t> expectedPropertyList() {
     return buildPropertyList(expectedProperties());
 }
 
-std::vector<PropertySpec> expectedPropertiesX64() {
-    std::vector<PropertySpec> properties = expectedProperties();
-    for (PropertySpec& p : properties) {
+std::vector<ExpectedProperty> expectedPropertiesX64() {
+    std::vector<ExpectedProperty> properties = expectedProperties();
+    for (ExpectedProperty& p : properties) {
         if (p.key == "wx86") {
             p = {"8664", terminatedText("PluginMain"), 12};
         }

@@ -100,10 +100,10 @@ class PassesTest : public ::testing::Test {
         refDocument.lend(refDocumentBuffer, w, h);
         refWork.lend(refWorkBuffer, w, h);
         for (uint32_t& p : backup.data) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         for (uint32_t& p : work.data) {
-            p = rng();
+            p = static_cast<uint32_t>(rng());
         }
         document.data = backup.data;
         refDocument.data = backup.data;
@@ -346,7 +346,7 @@ TEST_F(PassesTest, FiveByFiveExample) {
 // The first sixteen values after load decide: the first processed pixel
 // takes only its up and right neighbours, the second only its up-right and
 // left ones. One bright pixel at a time shows who takes part.
-TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheDocumentedNeighbours) {
+TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheNeighboursOfTheFirstValues) {
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (uint32_t y = 0; y < 3; ++y) {

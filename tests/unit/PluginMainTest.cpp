@@ -5,6 +5,7 @@
 
 #include "dialog/FilterWorkspace.h"
 #include "host/DocumentBuffer.h"
+#include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
@@ -212,13 +213,18 @@ TEST_F(PluginMainTest, RefusedAllocationsReturnEveryBlock) {
     }
 }
 
-TEST_F(PluginMainTest, NoBasicSuiteIsParamErr) {
+// Neither a basic suite nor a way to read the document: a clear error.
+TEST_F(PluginMainTest, NoBasicSuiteAndNoAdvanceStateIsBadParameters) {
     Document doc = testrun::patternDocument(5, 5);
-    HostOptions options;
-    options.basicSuite = false;
+    const Document original = doc;
+    HostOptions options = hostsim::olderStyleHost();
+    options.advanceState = false;
     HostSimulator host(doc, options);
-    EXPECT_EQ(host.call(PluginMain, filterSelectorStart), paramErr);
-    EXPECT_EQ(host.advanceCalls, 0);
+    EXPECT_EQ(host.call(PluginMain, filterSelectorStart), filterBadParameters);
+    EXPECT_EQ(teststub::dialogCalls, 0);
+    EXPECT_EQ(host.outstandingBlocks(), 0u);
+    EXPECT_EQ(heldOlderStyleBlocks(), 0u);
+    EXPECT_TRUE(doc == original);
 }
 
 TEST_F(PluginMainTest, ReadPassErrorsSkipDialogAndWritePass) {

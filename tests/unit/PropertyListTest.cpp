@@ -13,8 +13,8 @@ bool parse(const std::vector<uint8_t>& bytes, FilterProperties& p, std::string& 
     return parseFilterProperties(bytes.data(), bytes.size(), p, error);
 }
 
-PropertySpec& property(std::vector<PropertySpec>& list, const char* key) {
-    for (PropertySpec& p : list) {
+ExpectedProperty& property(std::vector<ExpectedProperty>& list, const char* key) {
+    for (ExpectedProperty& p : list) {
         if (p.key == key) {
             return p;
         }
@@ -22,14 +22,14 @@ PropertySpec& property(std::vector<PropertySpec>& list, const char* key) {
     throw std::runtime_error(key);
 }
 
-void drop(std::vector<PropertySpec>& list, const char* key) {
+void drop(std::vector<ExpectedProperty>& list, const char* key) {
     list.erase(std::find_if(list.begin(), list.end(),
-                            [&](const PropertySpec& p) { return p.key == key; }));
+                            [&](const ExpectedProperty& p) { return p.key == key; }));
 }
 
-// The layout of the documented table: 266 bytes, each property's head at its
-// offset. This pins the reference the other tests and the resource check use.
-TEST(PropertyListTest, ReferenceMatchesTheDocumentedLayout) {
+// The list's fixed layout: 266 bytes, each property's head at its offset. This pins the reference
+// the other tests and the resource check use.
+TEST(PropertyListTest, ReferenceHasTheFixedLayout) {
     const std::vector<uint8_t> bytes = expectedPropertyList();
     ASSERT_EQ(bytes.size(), 266u);
     const size_t heads[] = {10, 30, 54, 82, 102, 130, 150, 198, 222};
@@ -58,11 +58,11 @@ TEST(PropertyListTest, X64ReferenceDiffersInTheEntryPointKeyAlone) {
 // A host calls only the entry point named for its own machine, so each
 // module is offered by the hosts of its machine alone.
 TEST(PropertyListTest, OffersTheFilterOnlyToHostsOfTheNamedMachine) {
-    std::vector<PropertySpec> both = expectedProperties();
+    std::vector<ExpectedProperty> both = expectedProperties();
     both.push_back({"8664", terminatedText("PluginMain")});
     const struct {
         const char* what;
-        std::vector<PropertySpec> list;
+        std::vector<ExpectedProperty> list;
         HostMachine machine;
         bool offered;
     } cases[] = {
@@ -107,7 +107,7 @@ TEST(PropertyListTest, ReadsEveryPropertyOfTheModulesList) {
 }
 
 TEST(PropertyListTest, OffersTheFilterOnlyAsTheListAllows) {
-    using Change = std::function<void(std::vector<PropertySpec>&)>;
+    using Change = std::function<void(std::vector<ExpectedProperty>&)>;
     const struct {
         const char* what;
         Change change;
@@ -160,7 +160,7 @@ TEST(PropertyListTest, OffersTheFilterOnlyAsTheListAllows) {
          1, true},
     };
     for (const auto& c : cases) {
-        std::vector<PropertySpec> list = expectedProperties();
+        std::vector<ExpectedProperty> list = expectedProperties();
         c.change(list);
         FilterProperties p;
         std::string error, why;

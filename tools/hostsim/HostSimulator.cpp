@@ -25,6 +25,47 @@ int32 HOST_CALL allocateTrampoline(size_t size, void** block) {
 int32 HOST_CALL freeTrampoline(void* block) {
     return active->freeBlock(block);
 }
+int16 HOST_CALL allocateBufferTrampoline(int32 size, BufferID* id) {
+    return active->allocateBuffer(size, id);
+}
+int16 HOST_CALL allocateBuffer64Trampoline(int64 size, BufferID* id) {
+    return active->allocateBuffer(size, id);
+}
+void* HOST_CALL lockBufferTrampoline(BufferID id, Boolean) {
+    return active->lockBuffer(id);
+}
+void HOST_CALL unlockBufferTrampoline(BufferID id) {
+    active->unlockBuffer(id);
+}
+void HOST_CALL freeBufferTrampoline(BufferID id) {
+    active->freeBuffer(id);
+}
+int32 HOST_CALL spaceTrampoline() {
+    return active->space();
+}
+int64 HOST_CALL space64Trampoline() {
+    return active->space();
+}
+int16 HOST_CALL reserveTrampoline(int32) {
+    return 0;
+}
+Handle HOST_CALL newHandleTrampoline(int32 size) {
+    return active->newHandle(size);
+}
+void HOST_CALL disposeHandleTrampoline(Handle handle) {
+    active->disposeHandle(handle);
+}
+int32 HOST_CALL handleSizeTrampoline(Handle) {
+    return 0;
+}
+int16 HOST_CALL setHandleSizeTrampoline(Handle, int32) {
+    return 0;
+}
+void* HOST_CALL lockHandleTrampoline(Handle handle, Boolean) {
+    return handle != nullptr ? *handle : nullptr;
+}
+void HOST_CALL unlockHandleTrampoline(Handle) {}
+void HOST_CALL recoverSpaceTrampoline(int32) {}
 
 int16 to16(int32 value) {
     return static_cast<int16>(std::min<int32>(std::max<int32>(value, -32768), 32767));
@@ -34,11 +75,30 @@ Rect16 toRect16(const VRect& r) {
     return Rect16{to16(r.top), to16(r.left), to16(r.bottom), to16(r.right)};
 }
 
+VRect widen(const Rect16& r) {
+    return VRect{r.top, r.left, r.bottom, r.right};
+}
+
 bool isEmpty(const VRect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
+// Where plane p lives in a B, G, R, A pixel.
+constexpr int kBgraByte[4] = {2, 1, 0, 3};
+
 }  // namespace
+
+HostOptions olderStyleHost() {
+    HostOptions o;
+    o.basicSuite = false;
+    o.bigDocument = false;
+    o.rowPadding = 0;
+    o.bufferProcsCount = 8;
+    o.servePlaneZero = true;
+    o.columnBytesZero = true;
+    o.tileKind = TileKind::whole;
+    return o;
+}
 
 Document::Document(int32_t w, int32_t h, int planeCount)
     : width(w), height(h), planes(size_t(planeCount), std::vector<uint8_t>(size_t(w) * h)) {}
@@ -59,13 +119,17 @@ HostSimulator::HostSimulator(Document& document, const HostOptions& options)
         options.useFilterRect ? options.filterRect : VRect{0, 0, document.height, document.width};
     r.filterRect = toRect16(filter);
     r.wholeSize = Point16{to16(document.height), to16(document.width)};
-    r.outTileHeight = options.tileHeight;
-    r.outTileWidth = options.tileWidth;
+    applyTileKind(document.width, document.height);
     r.filterCase = options.filterCase;
     r.outLayerPlanes = options.outLayerPlanes;
     r.advanceState = options.advanceState ? advanceStateTrampoline : nullptr;
     r.maxSpace = 1 << 30;
     r.bufferSpace = 1 << 20;
+    r.imageMode = 3;
+    r.depth = 8;
+    r.inPlaneBytes = 1;
+    r.outPlaneBytes = 1;
+    r.outColumnBytes = options.columnBytesZero ? options.outColumnBytesValue : 0;
     suite_.AllocateBlock = allocateTrampoline;
     suite_.FreeBlock = freeTrampoline;
     r.sSPBasic = options.basicSuite ? &suite_ : nullptr;
@@ -76,35 +140,138 @@ HostSimulator::HostSimulator(Document& document, const HostOptions& options)
     big_.wholeSize32 = VPoint{document.height, document.width};
     big_.filterRect32 = filter;
     r.bigDocumentData = options.bigDocument ? &big_ : nullptr;
+
+    if (options.bufferProcsCount >= 0) {
+        BufferProcs procs{};
+        procs.bufferProcsVersion = 2;
+        procs.numBufferProcs = options.bufferProcsCount;
+        procs.allocateProc = allocateBufferTrampoline;
+        procs.lockProc = lockBufferTrampoline;
+        procs.unlockProc = unlockBufferTrampoline;
+        procs.freeProc = freeBufferTrampoline;
+        procs.spaceProc = spaceTrampoline;
+        procs.reserveProc = reserveTrampoline;
+        procs.allocateProc64 = allocateBuffer64Trampoline;
+        procs.spaceProc64 = space64Trampoline;
+        // The host allocates the table only up to its last proc, so that a
+        // read past the count is caught.
+        const size_t count = size_t(std::min<int16>(options.bufferProcsCount, 8));
+        const size_t bytes = offsetof(BufferProcs, allocateProc) + count * sizeof(void*);
+        std::vector<uint8_t>(bytes).swap(bufferTable_);
+        std::memcpy(bufferTable_.data(), &procs, bytes);
+        r.bufferProcs = reinterpret_cast<BufferProcs*>(bufferTable_.data());
+    }
+    if (options.handleProcs) {
+        HandleProcs& h = handleTable_;
+        h.handleProcsVersion = 1;
+        h.numHandleProcs = 8;
+        h.newProc = newHandleTrampoline;
+        h.disposeProc = disposeHandleTrampoline;
+        h.getSizeProc = handleSizeTrampoline;
+        h.setSizeProc = setHandleSizeTrampoline;
+        h.lockProc = lockHandleTrampoline;
+        h.unlockProc = unlockHandleTrampoline;
+        h.recoverSpaceProc = recoverSpaceTrampoline;
+        h.disposeRegularHandleProc = disposeHandleTrampoline;
+        r.handleProcs = &handleTable_;
+    }
+    if (options.bgra) {
+        bgraPixels_.assign(size_t(document.width) * size_t(document.height) * 4, 255);
+        for (size_t p = 0; p < std::min<size_t>(document.planes.size(), 4); ++p) {
+            for (size_t i = 0; i < document.planes[p].size(); ++i) {
+                bgraPixels_[i * 4 + size_t(kBgraByte[p])] = document.planes[p][i];
+            }
+        }
+    }
 }
 
 HostSimulator::~HostSimulator() {
+    syncDocument();
     for (const Block& b : blocks_) {
         std::free(b.pointer);
+    }
+    for (HostBuffer* b : buffers_) {
+        std::free(b->data);
+        delete b;
+    }
+    // What this host leaks in a real process, the simulator gives back.
+    for (Handle h : handles_) {
+        std::free(*h);
+        delete h;
     }
     if (active == this) {
         active = nullptr;
     }
 }
 
+void HostSimulator::applyTileKind(int32 width, int32 height) {
+    int16 tw = options_.tileWidth, th = options_.tileHeight;
+    switch (options_.tileKind) {
+        case TileKind::given:
+            break;
+        case TileKind::whole:
+            tw = to16(width);
+            th = to16(height);
+            break;
+        case TileKind::square:
+            tw = th = to16(std::min<int32>(std::max(width, height), 1024));
+            break;
+        case TileKind::swapped:
+            th = to16(std::min<int32>(width, 1024));
+            tw = to16(std::min<int32>(height, 1024));
+            break;
+        case TileKind::zero:
+            tw = th = 0;
+            break;
+    }
+    record_->outTileWidth = record_->inTileWidth = tw;
+    record_->outTileHeight = record_->inTileHeight = th;
+}
+
 void HostSimulator::claimDocumentSize(int32 width, int32 height) {
     record_->wholeSize = Point16{to16(height), to16(width)};
     record_->filterRect = toRect16(VRect{0, 0, height, width});
+    applyTileKind(width, height);
     big_.imageSize32 = VPoint{height, width};
     big_.wholeSize32 = VPoint{height, width};
     big_.filterRect32 = VRect{0, 0, height, width};
 }
 
 size_t HostSimulator::outstandingBlocks() const {
-    return blocks_.size();
+    return blocks_.size() + buffers_.size();
+}
+
+uint8_t& HostSimulator::sample(int plane, int32 x, int32 y) {
+    const size_t index = size_t(y) * size_t(document_.width) + size_t(x);
+    if (!bgraPixels_.empty() && plane < 4) {
+        return bgraPixels_[index * 4 + size_t(kBgraByte[plane])];
+    }
+    return document_.planes[size_t(plane)][index];
+}
+
+void HostSimulator::syncDocument() {
+    if (bgraPixels_.empty()) {
+        return;
+    }
+    for (size_t p = 0; p < std::min<size_t>(document_.planes.size(), 4); ++p) {
+        for (size_t i = 0; i < document_.planes[p].size(); ++i) {
+            document_.planes[p][i] = bgraPixels_[i * 4 + size_t(kBgraByte[p])];
+        }
+    }
 }
 
 VRect HostSimulator::currentOutRect() const {
     if (record_->bigDocumentData != nullptr && big_.PluginUsing32BitCoordinates != 0) {
         return big_.outRect32;
     }
-    const Rect16& o = record_->outRect;
-    return VRect{o.top, o.left, o.bottom, o.right};
+    return widen(record_->outRect);
+}
+
+VRect HostSimulator::currentInRect() const {
+    if (record_->bigDocumentData != nullptr && big_.PluginUsing32BitCoordinates != 0) {
+        return big_.inRect32;
+    }
+    return widen(record_->inRect);
 }
 
 void HostSimulator::storeOutRect(const VRect& rect) {
@@ -115,54 +282,109 @@ void HostSimulator::storeOutRect(const VRect& rect) {
     }
 }
 
+void HostSimulator::storeInRect(const VRect& rect) {
+    if (record_->bigDocumentData != nullptr && big_.PluginUsing32BitCoordinates != 0) {
+        big_.inRect32 = rect;
+    } else {
+        record_->inRect = toRect16(rect);
+    }
+}
+
 void HostSimulator::takeBackOutData() {
-    if (servedPlane_ < 0) {
+    Served& s = out_;
+    if (s.firstPlane < 0) {
         return;
     }
-    const VRect& r = servedRect_;
-    std::vector<uint8_t>& plane = document_.planes[size_t(servedPlane_)];
-    const int32 width = r.right - r.left;
+    const VRect& r = s.rect;
+    const int32 rowLength = (r.right - r.left) * s.planes;
     for (int32 i = 0; i < r.bottom - r.top; ++i) {
-        const uint8_t* row = outBuffer_.data() + size_t(i) * servedRowBytes_;
         const int32 y = r.top + i;
-        for (int32 j = 0; j < servedRowBytes_; ++j) {
-            const int32 x = r.left + j;
+        for (int32 j = 0; j < s.rowBytes; ++j) {
+            const uint8_t byte = s.bytes[size_t(i) * size_t(s.rowBytes) + size_t(j)];
+            const int32 x = r.left + j / s.planes;
             const bool inDocument =
-                j < width && y >= 0 && y < document_.height && x >= 0 && x < document_.width;
+                j < rowLength && y >= 0 && y < document_.height && x >= 0 && x < document_.width;
             if (inDocument) {
-                plane[size_t(y) * document_.width + x] = row[j];
-            } else if (j >= width && row[j] != kPaddingByte) {
+                sample(s.firstPlane + j % s.planes, x, y) = byte;
+            } else if (j >= rowLength && byte != kPaddingByte) {
                 // Past the row's end. Bytes of the rectangle outside the
                 // document are the module's to write.
                 ++paddingFaults;
             }
         }
     }
-    servedPlane_ = -1;
+    s.firstPlane = -1;
 }
 
-void HostSimulator::serve(const VRect& r, int16 plane) {
+void HostSimulator::serve(Served& s, const VRect& r, int16 lo, int16 hi) {
+    s.planes = int16(hi - lo + 1);
+    s.firstPlane = options_.servePlaneZero ? int16(0) : lo;
     const int32 width = r.right - r.left;
-    servedRowBytes_ = width + options_.rowPadding;
-    outBuffer_.assign(size_t(servedRowBytes_) * (r.bottom - r.top), kPaddingByte);
-    const std::vector<uint8_t>& source = document_.planes[size_t(plane)];
+    const int32 rowLength = width * s.planes;
+    s.rowBytes = std::max<int32>(rowLength + options_.rowPadding, 0);
+    const size_t rows = size_t(r.bottom - r.top);
+    // Exactly the host's buffer, so that a write past it is caught.
+    std::vector<uint8_t>(std::max<size_t>(rows * size_t(s.rowBytes), 1), kPaddingByte)
+        .swap(s.bytes);
     for (int32 i = 0; i < r.bottom - r.top; ++i) {
         const int32 y = r.top + i;
         if (y < 0 || y >= document_.height) {
             continue;
         }
-        uint8_t* row = outBuffer_.data() + size_t(i) * servedRowBytes_;
-        for (int32 j = 0; j < width; ++j) {
-            const int32 x = r.left + j;
+        uint8_t* row = s.bytes.data() + size_t(i) * size_t(s.rowBytes);
+        for (int32 j = 0; j < std::min(rowLength, s.rowBytes); ++j) {
+            const int32 x = r.left + j / s.planes;
             if (x >= 0 && x < document_.width) {
-                row[j] = source[size_t(y) * document_.width + x];
+                row[j] = sample(s.firstPlane + j % s.planes, x, y);
             }
         }
     }
-    servedRect_ = r;
-    servedPlane_ = plane;
-    record_->outData = outBuffer_.data();
-    record_->outRowBytes = servedRowBytes_;
+    s.rect = r;
+}
+
+bool HostSimulator::admit(VRect& rect, int16 lo, int16 hi, bool input, int16& code) {
+    code = paramErr;
+    if (lo < 0 || hi < lo || size_t(hi) >= document_.planes.size() ||
+        (!bgraPixels_.empty() && hi >= 4)) {
+        return false;
+    }
+    // A real host serves only what lies in the document: it refuses a
+    // request past the edge, or clips it and says so in the record.
+    if (options_.clipRequests) {
+        rect =
+            VRect{std::max(rect.top, 0), std::max(rect.left, 0),
+                  std::min(rect.bottom, document_.height), std::min(rect.right, document_.width)};
+        if (isEmpty(rect)) {
+            rect = VRect{0, 0, 0, 0};
+        }
+        if (input) {
+            storeInRect(rect);
+        } else {
+            storeOutRect(rect);
+        }
+    }
+    const bool inside = rect.top >= 0 && rect.left >= 0 && rect.bottom <= document_.height &&
+                        rect.right <= document_.width;
+    if (!inside && !options_.alterOutRect) {
+        return false;
+    }
+    code = 0;
+    if (isEmpty(rect)) {
+        return true;
+    }
+    requests.push_back(Request{rect, lo, hi, input});
+    serve(input ? in_ : out_, rect, lo, hi);
+    const int16 step = int16(hi - lo + 1);
+    if (input) {
+        record_->inData = in_.bytes.data();
+        record_->inRowBytes = in_.rowBytes;
+        record_->inColumnBytes = options_.columnBytesZero ? 0 : step;
+    } else {
+        record_->outData = out_.bytes.data();
+        record_->outRowBytes = out_.rowBytes;
+        record_->outColumnBytes = options_.columnBytesZero ? options_.outColumnBytesValue : step;
+    }
+    return true;
 }
 
 int16 HostSimulator::advanceState() {
@@ -172,29 +394,32 @@ int16 HostSimulator::advanceState() {
     }
     takeBackOutData();
     record_->outData = nullptr;
+    record_->inData = nullptr;
+    in_.firstPlane = -1;
     if (options_.failAdvanceAt == advanceCalls) {
         return options_.failAdvanceCode;
     }
-    VRect rect = currentOutRect();
-    const int16 plane = record_->outLoPlane;
+    VRect outRect = currentOutRect();
+    VRect inRect = currentInRect();
     if (options_.alterOutRect) {
-        rect = options_.alterOutRect(rect, advanceCalls);
-        storeOutRect(rect);
+        // The host's change goes to the rectangle asked for; a request for
+        // nothing stays one.
+        if (!isEmpty(inRect) && isEmpty(outRect)) {
+            inRect = options_.alterOutRect(inRect, advanceCalls);
+            storeInRect(inRect);
+        } else if (!isEmpty(outRect) || isEmpty(inRect)) {
+            outRect = options_.alterOutRect(outRect, advanceCalls);
+            storeOutRect(outRect);
+        }
     }
-    if (isEmpty(rect)) {
-        return 0;
+    int16 code = 0;
+    if (!isEmpty(inRect) && !admit(inRect, record_->inLoPlane, record_->inHiPlane, true, code)) {
+        return code;
     }
-    if (plane < 0 || size_t(plane) >= document_.planes.size() || plane != record_->outHiPlane) {
-        return paramErr;
+    if (!isEmpty(outRect) &&
+        !admit(outRect, record_->outLoPlane, record_->outHiPlane, false, code)) {
+        return code;
     }
-    // A real host serves only what lies in the document.
-    const bool inside = rect.top >= 0 && rect.left >= 0 && rect.bottom <= document_.height &&
-                        rect.right <= document_.width;
-    if (!inside && !options_.alterOutRect) {
-        return paramErr;
-    }
-    requests.push_back(Request{rect, plane});
-    serve(rect, plane);
     return 0;
 }
 
@@ -207,12 +432,20 @@ Boolean HostSimulator::testAbort() {
     return options_.cancelAtAbortTest == abortTests ? 1 : 0;
 }
 
-int32 HostSimulator::allocateBlock(size_t size, void** block) {
+// Counts a request and says whether it may be served.
+bool HostSimulator::reserve(uint64_t size) {
     ++allocationCalls;
     const bool overLimit =
         options_.allocationLimit != 0 && liveBytes_ + size > options_.allocationLimit;
     if (options_.refuseAllocationAt == allocationCalls || overLimit) {
         ++refusedAllocations;
+        return false;
+    }
+    return true;
+}
+
+int32 HostSimulator::allocateBlock(size_t size, void** block) {
+    if (!reserve(size)) {
         return options_.refuseCode;
     }
     void* pointer = std::malloc(size != 0 ? size : 1);
@@ -241,6 +474,87 @@ int32 HostSimulator::freeBlock(void* block) {
     return 0;
 }
 
+// The ID is the host's own record of the buffer, not its address, as in the
+// host whose buffers move.
+int16 HostSimulator::allocateBuffer(int64_t size, BufferID* id) {
+    if (id == nullptr) {
+        return paramErr;
+    }
+    if (size < 0 || !reserve(uint64_t(size))) {
+        // A refusal with code 0 is a success that hands out no buffer.
+        return size < 0 ? int16(memFullErr) : int16(options_.refuseCode);
+    }
+    void* data = std::malloc(size != 0 ? size_t(size) : 1);
+    if (data == nullptr) {
+        ++refusedAllocations;
+        return memFullErr;
+    }
+    HostBuffer* buffer = new HostBuffer{data, size_t(size), 0};
+    buffers_.push_back(buffer);
+    liveBytes_ += uint64_t(size);
+    peakBytes = std::max(peakBytes, liveBytes_);
+    *id = reinterpret_cast<BufferID>(buffer);
+    return 0;
+}
+
+void* HostSimulator::lockBuffer(BufferID id) {
+    auto it = std::find(buffers_.begin(), buffers_.end(), reinterpret_cast<HostBuffer*>(id));
+    if (it == buffers_.end()) {
+        ++badFrees;
+        return nullptr;
+    }
+    ++(*it)->locks;
+    return (*it)->data;
+}
+
+void HostSimulator::unlockBuffer(BufferID id) {
+    auto it = std::find(buffers_.begin(), buffers_.end(), reinterpret_cast<HostBuffer*>(id));
+    if (it == buffers_.end()) {
+        ++badFrees;
+        return;
+    }
+    if ((*it)->locks == 0) {
+        ++lockFaults;
+        return;
+    }
+    --(*it)->locks;
+}
+
+void HostSimulator::freeBuffer(BufferID id) {
+    ++freeCalls;
+    auto it = std::find(buffers_.begin(), buffers_.end(), reinterpret_cast<HostBuffer*>(id));
+    if (it == buffers_.end()) {
+        ++badFrees;
+        return;
+    }
+    if ((*it)->locks != 0) {
+        ++lockFaults;
+    }
+    liveBytes_ -= (*it)->size;
+    std::free((*it)->data);
+    delete *it;
+    buffers_.erase(it);
+}
+
+// Like the test engine: whatever maxSpace holds now.
+int32 HostSimulator::space() {
+    ++spaceCalls;
+    return record_->maxSpace;
+}
+
+Handle HostSimulator::newHandle(int32 size) {
+    ++handlesMade;
+    if (size < 0) {
+        return nullptr;
+    }
+    Handle handle = new char*(static_cast<char*>(std::calloc(size_t(size) + 1, 1)));
+    handles_.push_back(handle);
+    return handle;
+}
+
+// This host never frees its own handles.
+void HostSimulator::disposeHandle(Handle) {}
+
 int16 HostSimulator::call(PluginMainProc entry, int16 selector) {
     active = this;
     int16 result = 0;
@@ -251,8 +565,11 @@ int16 HostSimulator::call(PluginMainProc entry, int16 selector) {
     } else {
         entry(selector, record_, &data, &result);
     }
-    takeBackOutData();
-    record_->outData = nullptr;
+    if (options_.copyBackOnReturn) {
+        takeBackOutData();
+        record_->outData = nullptr;
+    }
+    syncDocument();
     return result;
 }
 
@@ -263,7 +580,9 @@ int16 HostSimulator::runFilter(PluginMainProc entry) {
     }
     result = call(entry, filterSelectorStart);
     // Continue while the module still asks for a rectangle.
-    for (int i = 0; result == 0 && i < 100000 && !isEmpty(currentOutRect()); ++i) {
+    for (int i = 0;
+         result == 0 && i < 100000 && (!isEmpty(currentOutRect()) || !isEmpty(currentInRect()));
+         ++i) {
         result = call(entry, filterSelectorContinue);
     }
     const int16 finish = call(entry, filterSelectorFinish);

@@ -1,9 +1,15 @@
 // A host that drives a filter module through its entry point the way a real
-// host does: one FilterRecord for the whole run, the document served one
-// plane and one out rectangle per advanceState, what the module leaves in
-// outData taken back at the next advanceState or when a selector returns,
-// and a basic suite whose blocks are counted. It records every callback and
-// can fail or cancel at the Nth call.
+// host does: one FilterRecord for the whole run, the document served per
+// advanceState for the in and out rectangles and plane ranges asked for
+// (interleaved, the step being the number of planes), what the module leaves
+// in outData taken back at the next advanceState or when a selector returns,
+// and a basic suite, buffer procs and handle procs whose blocks are counted.
+// It records every callback and can fail or cancel at the Nth call.
+//
+// olderStyleHost() gives the personality of the hosts without a basic suite,
+// with their quirks: requests served from plane 0 whatever plane they start
+// at, column bytes left 0, whole-image or capped tile hints, no
+// bigDocumentData, handles never freed.
 //
 // The callbacks are plain C functions, so one simulator is active at a time.
 #pragma once
@@ -29,8 +35,19 @@ struct Document {
 };
 
 struct Request {
-    VRect rect;  // the rectangle served (after any change by the host)
-    int16 plane;
+    VRect rect;          // the rectangle served (after any change by the host)
+    int16 plane;         // the first plane asked for
+    int16 hiPlane = -1;  // the last plane asked for
+    bool input = false;  // an inRect request (else outRect)
+};
+
+// The tile size a host hints at (in and out alike).
+enum class TileKind {
+    given,    // tileWidth x tileHeight
+    whole,    // the whole image
+    square,   // a square of the longer side, at most 1024
+    swapped,  // the image size, each side at most 1024, height and width swapped
+    zero,     // no preference: 0 x 0
 };
 
 struct ProgressCall {
@@ -63,7 +80,22 @@ struct HostOptions {
     // Lets a test look at the module's state at each advanceState, with its
     // 1-based count, before anything of the call happens.
     std::function<void(int)> observeAdvance;
+
+    // What a host without a basic suite differs in.
+    int16 bufferProcsCount = 8;    // numBufferProcs; -1: no BufferProcs table
+    bool handleProcs = true;       // a handle suite (that never frees)
+    bool servePlaneZero = false;   // planes lo..hi are served as 0..hi-lo
+    bool columnBytesZero = false;  // inColumnBytes 0; outColumnBytes stays outColumnBytesValue
+    int32 outColumnBytesValue = 0;
+    TileKind tileKind = TileKind::given;
+    bool copyBackOnReturn = true;  // else outData comes back only at the next request
+    bool bgra = false;             // pixels kept interleaved as B, G, R, A
+    bool clipRequests = false;     // clip requests past the edge (else refuse them)
 };
+
+// A host without a basic suite as the older hosts are: buffer procs of count
+// 8, whole-image tiles, no row padding and the quirks above.
+HostOptions olderStyleHost();
 
 class HostSimulator {
   public:
@@ -94,6 +126,9 @@ class HostSimulator {
     int freeCalls = 0;
     int badFrees = 0;       // FreeBlock of a block this host did not hand out
     int paddingFaults = 0;  // bytes written past a row's end in outData
+    int lockFaults = 0;     // a buffer freed while locked, or unlocked while not
+    int handlesMade = 0;    // handles are never freed by this host: each is a leak
+    int spaceCalls = 0;     // spaceProc calls
     uint64_t peakBytes = 0;
 
     size_t outstandingBlocks() const;
@@ -105,12 +140,34 @@ class HostSimulator {
     Boolean testAbort();
     int32 allocateBlock(size_t size, void** block);
     int32 freeBlock(void* block);
+    int16 allocateBuffer(int64_t size, BufferID* id);
+    void* lockBuffer(BufferID id);
+    void unlockBuffer(BufferID id);
+    void freeBuffer(BufferID id);
+    int32 space();
+    Handle newHandle(int32 size);
+    void disposeHandle(Handle handle);
 
   private:
+    struct Served {
+        std::vector<uint8_t> bytes;
+        VRect rect{0, 0, 0, 0};
+        int16 firstPlane = -1;  // -1: nothing served
+        int16 planes = 0;
+        int32 rowBytes = 0;
+    };
     VRect currentOutRect() const;
+    VRect currentInRect() const;
     void storeOutRect(const VRect& rect);
+    void storeInRect(const VRect& rect);
     void takeBackOutData();
-    void serve(const VRect& rect, int16 plane);
+    // Checks and serves one request; false (with the host's code) when refused.
+    bool admit(VRect& rect, int16 lo, int16 hi, bool input, int16& code);
+    void serve(Served& served, const VRect& rect, int16 lo, int16 hi);
+    uint8_t& sample(int plane, int32 x, int32 y);
+    void applyTileKind(int32 width, int32 height);
+    void syncDocument();
+    bool reserve(uint64_t size);
 
     Document& document_;
     HostOptions options_;
@@ -119,15 +176,23 @@ class HostSimulator {
     BigDocumentStruct big_{};
     SPBasicSuite suite_{};
     PlatformData platform_{};
-    std::vector<uint8_t> outBuffer_;
-    VRect servedRect_{0, 0, 0, 0};
-    int16 servedPlane_ = -1;
-    int32 servedRowBytes_ = 0;
+    Served in_;
+    Served out_;
+    std::vector<uint8_t> bgraPixels_;
+    std::vector<uint8_t> bufferTable_;  // the BufferProcs, only up to the count
+    HandleProcs handleTable_{};
     struct Block {
         void* pointer;
         size_t size;
     };
     std::vector<Block> blocks_;
+    struct HostBuffer {
+        void* data;
+        size_t size;
+        int locks;
+    };
+    std::vector<HostBuffer*> buffers_;
+    std::vector<Handle> handles_;
     uint64_t liveBytes_ = 0;
 };
 

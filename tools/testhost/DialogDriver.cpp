@@ -67,6 +67,7 @@ struct DialogModel {
     int32_t light = 8, dark = 8, method = 1;
     uint32_t left = 0, top = 0, leftMax = 0, topMax = 0;
     bool methodTwoShown = false;
+    reference::Run selection;  // the filter rectangle of reference=, when set
 
     void open() {
         if (hasInput) {
@@ -174,7 +175,8 @@ bool parseScript(const std::string& script, std::vector<Step>& steps, std::strin
                                             "reference",     "bench-slider",
                                             "wait",          "ok",
                                             "cancel",        "esc",
-                                            "close",         "no-dialog"};
+                                            "close",         "no-dialog",
+                                            "selection"};
         if (std::none_of(std::begin(known), std::end(known),
                          [&](const char* k) { return step.name == k; })) {
             error = "unknown step '" + item + "'";
@@ -732,6 +734,21 @@ bool screenshot(const std::string& path) {
                       frame.bottom - frame.top);
 }
 
+// The host's filter rectangle, for reference=.
+bool setSelection(const std::string& value) {
+    reference::Run& r = driver.model.selection;
+    long long top = 0, left = 0, bottom = 0, right = 0;
+    if (std::sscanf(value.c_str(), "%lld,%lld,%lld,%lld", &top, &left, &bottom, &right) != 4) {
+        return fail("bad selection " + value);
+    }
+    r.hasFilterRect = true;
+    r.filterTop = top;
+    r.filterLeft = left;
+    r.filterBottom = bottom;
+    r.filterRight = right;
+    return true;
+}
+
 // The result OK must give: the reference's full run from the input.
 bool writeReference(const std::string& path) {
     const DialogModel& m = driver.model;
@@ -741,7 +758,7 @@ bool writeReference(const std::string& path) {
     Image document, work;
     document.copyFrom(m.backup);
     work.copyFrom(m.backup);
-    reference::Run run;
+    reference::Run run = m.selection;
     run.light = m.light;
     run.dark = m.dark;
     const PixelBuffer* result =
@@ -873,6 +890,9 @@ bool playStep(const Step& step) {
     }
     if (n == "reference") {
         return writeReference(step.value);
+    }
+    if (n == "selection") {
+        return setSelection(step.value);
     }
     if (n == "no-dialog") {
         return watchForNoDialog();

@@ -33,6 +33,8 @@
 //   screenshot=PATH   saves the dialog's screen area as a PNG
 //   reference=PATH    writes the reference result of OK for the current
 //                     Light and Dark (method 1) as a PNG, for --expect-image
+//   selection=T,L,B,R the host's filter rectangle, for reference= (by default
+//                     the whole image)
 //   bench-slider=N    times N changes of the Light slider, each from the
 //                     message to the painted preview, and prints the figures
 //   wait=MS           pauses

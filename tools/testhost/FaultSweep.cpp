@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/testhost/ModuleHeapWatch.h"
+
 #ifdef TESTHOST_HAS_DIALOG_DRIVER
 #include <windows.h>
 
@@ -20,6 +22,9 @@ struct RunOutcome {
     size_t outstanding = 0;
     int badFrees = 0;
     int paddingFaults = 0;
+    int lockFaults = 0;
+    int handlesMade = 0;
+    size_t heapBlocks = 0;
     std::string dialogError;
 };
 
@@ -35,19 +40,24 @@ RunOutcome runOnce(PluginMainProc entry, const SweepRequest& request,
         return out;
     }
 #endif
+    resetModuleHeapWatch(options.refuseAllocationAt);
     {
         hostsim::HostSimulator host(out.document, options);
         if (request.claimWidth >= 0) {
             host.claimDocumentSize(request.claimWidth, request.claimHeight);
         }
         out.result = host.runFilter(entry);
-        out.allocations = host.allocationCalls;
+        // The host's blocks, or the module's own from the process heap.
+        out.allocations = host.allocationCalls + moduleHeapAllocations();
         out.advances = host.advanceCalls;
         out.aborts = host.abortTests;
         out.outstanding = host.outstandingBlocks();
         out.badFrees = host.badFrees;
         out.paddingFaults = host.paddingFaults;
+        out.lockFaults = host.lockFaults;
+        out.handlesMade = host.handlesMade;
     }
+    out.heapBlocks = moduleHeapBlocksLive();
 #ifdef TESTHOST_HAS_DIALOG_DRIVER
     if (!request.dialogScript.empty()) {
         finishDialogDriver(out.dialogError);
@@ -119,6 +129,15 @@ bool checkRun(const char* label, int n, const RunOutcome& run, int16 expected,
     }
     if (run.paddingFaults != 0) {
         complain("a byte past a row of outData was written");
+    }
+    if (run.lockFaults != 0) {
+        complain("a buffer was freed while locked, or unlocked while not");
+    }
+    if (run.handlesMade != 0) {
+        complain("a handle was made (this host never frees them)");
+    }
+    if (run.heapBlocks != 0) {
+        complain("blocks of the process heap outstanding");
     }
     if (run.advances <= readPassCalls && !(run.document == original)) {
         complain("the document changed before the write pass");

@@ -9,7 +9,8 @@
 #include "tools/hostsim/HostSimulator.h"
 
 struct SweepRequest {
-    // "refuse-alloc": the Nth AllocateBlock is refused (result memFullErr);
+    // "refuse-alloc": the Nth allocation (AllocateBlock, allocateProc or the
+    // module's HeapAlloc) is refused (result memFullErr);
     // "fail-advance": the Nth advanceState returns host.failAdvanceCode;
     // "cancel": the Nth abort test reports a cancel (result userCanceledErr).
     std::string kind;
@@ -22,8 +23,9 @@ struct SweepRequest {
 
 bool isSweepKind(const std::string& kind);
 
-// Every run must end with the expected result word, every block given back,
-// no bad free and no byte written past a row of outData. The document must
+// Every run must end with the expected result word, every block given back
+// (host blocks, buffers unlocked first, the module's process-heap blocks), no
+// handle made, no bad free and no byte written past a row of outData. The document must
 // be untouched while the write pass has not begun, and completely written
 // (equal to the fault-free run's) whenever the result is 0. Returns whether
 // every run did.

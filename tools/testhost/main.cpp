@@ -18,6 +18,7 @@
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/testhost/FaultSweep.h"
+#include "tools/testhost/ModuleHeapWatch.h"
 #include "tools/testhost/PngIo.h"
 #include "tools/testhost/ResourceWatch.h"
 #ifdef TESTHOST_HAS_PROPERTY_LIST
@@ -61,6 +62,17 @@ void usage() {
                  "  --row-padding N       bytes past each row of outData (default 7)\n"
                  "  --no-big              offer only the 16-bit coordinate fields\n"
                  "  --no-suite            offer no basic suite\n"
+                 "  --older-host          a host without a basic suite, as the older hosts are:\n"
+                 "                        buffer procs of count 8, whole-image tiles, no row\n"
+                 "                        padding, no bigDocumentData, requests served from\n"
+                 "                        plane 0, column bytes 0 (the options below refine it)\n"
+                 "  --buffer-procs N      numBufferProcs of the buffer procs; -1: none\n"
+                 "  --no-handle-procs     offer no handle procs\n"
+                 "  --tile-kind KIND      given (--tile), whole, square, swapped or zero\n"
+                 "  --bgra                keep the pixels as B, G, R, A\n"
+                 "  --clip                clip requests past the edge instead of failing them\n"
+                 "  --copy-back-at-next-request  take outData back only at the next request\n"
+                 "  --out-column-bytes N  the outColumnBytes an older host keeps (default 0)\n"
                  "  --no-advance          offer no advanceState\n"
                  "  --filter-case N --planes N --layer-planes N\n"
                  "  --filter-rect T,L,B,R the selection (default the whole image)\n"
@@ -98,8 +110,33 @@ bool parsePair(const char* text, char separator, int& a, int& b) {
     return *end == '\0';
 }
 
+bool parseTileKind(const std::string& kind, hostsim::HostOptions& host) {
+    using hostsim::TileKind;
+    const struct {
+        const char* name;
+        TileKind kind;
+    } kinds[] = {{"given", TileKind::given},
+                 {"whole", TileKind::whole},
+                 {"square", TileKind::square},
+                 {"swapped", TileKind::swapped},
+                 {"zero", TileKind::zero}};
+    for (const auto& k : kinds) {
+        if (kind == k.name) {
+            host.tileKind = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool parseArguments(int argc, char** argv, Settings& s) {
     std::vector<std::string> positional;
+    // The older host's personality first, so that every other option refines it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--older-host") {
+            s.host = hostsim::olderStyleHost();
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -116,6 +153,21 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.host.bigDocument = false;
         } else if (arg == "--no-suite") {
             s.host.basicSuite = false;
+        } else if (arg == "--older-host") {
+            // Taken before every other option (see below).
+        } else if (arg == "--buffer-procs" && (value = next())) {
+            s.host.bufferProcsCount = int16(std::atoi(value));
+        } else if (arg == "--no-handle-procs") {
+            s.host.handleProcs = false;
+        } else if (arg == "--tile-kind" && (value = next()) && parseTileKind(value, s.host)) {
+        } else if (arg == "--bgra") {
+            s.host.bgra = true;
+        } else if (arg == "--clip") {
+            s.host.clipRequests = true;
+        } else if (arg == "--copy-back-at-next-request") {
+            s.host.copyBackOnReturn = false;
+        } else if (arg == "--out-column-bytes" && (value = next())) {
+            s.host.outColumnBytesValue = std::atoi(value);
         } else if (arg == "--no-advance") {
             s.host.advanceState = false;
         } else if (arg == "--filter-case" && (value = next())) {
@@ -326,6 +378,7 @@ int main(int argc, char** argv) {
                          GetLastError());
             return 2;
         }
+        watchModuleHeap(module);
         auto entry = reinterpret_cast<PluginMainProc>(
             reinterpret_cast<void*>(GetProcAddress(module, entryPoint.c_str())));
         if (entry == nullptr) {
@@ -344,29 +397,34 @@ int main(int argc, char** argv) {
         }
 #endif
         int16 result = 0;
+        resetModuleHeapWatch(s.host.refuseAllocationAt);
         {
             hostsim::HostSimulator host(document, s.host);
             if (s.claimWidth >= 0) {
                 host.claimDocumentSize(s.claimWidth, s.claimHeight);
             }
             result = s.selector >= 0 ? host.call(entry, int16(s.selector)) : host.runFilter(entry);
-            const bool clean =
-                host.outstandingBlocks() == 0 && host.badFrees == 0 && host.paddingFaults == 0;
+            const size_t heapBlocks = moduleHeapBlocksLive();
+            // A handle made is a leak: the older host never frees its handles.
+            const bool clean = host.outstandingBlocks() == 0 && host.badFrees == 0 &&
+                               host.paddingFaults == 0 && host.lockFaults == 0 &&
+                               host.handlesMade == 0 && heapBlocks == 0;
             if (!s.quiet) {
                 std::printf(
                     "result=%d advance=%d progress=%zu aborts=%d allocations=%d refused=%d "
-                    "peak=%llu outstanding=%zu badfrees=%d padding=%d\n",
+                    "heap=%d peak=%llu outstanding=%zu badfrees=%d padding=%d\n",
                     result, host.advanceCalls, host.progressCalls.size(), host.abortTests,
-                    host.allocationCalls, host.refusedAllocations,
+                    host.allocationCalls, host.refusedAllocations, moduleHeapAllocations(),
                     static_cast<unsigned long long>(host.peakBytes), host.outstandingBlocks(),
                     host.badFrees, host.paddingFaults);
             }
             if (!clean || result != s.expectResult) {
                 std::fprintf(stderr,
                              "testhost: cycle %d: result %d (expected %d), %zu blocks "
-                             "outstanding, %d bad frees, %d padding faults\n",
-                             cycle, result, s.expectResult, host.outstandingBlocks(), host.badFrees,
-                             host.paddingFaults);
+                             "outstanding, %zu heap blocks, %d bad frees, %d padding faults, %d "
+                             "lock faults, %d handles made\n",
+                             cycle, result, s.expectResult, host.outstandingBlocks(), heapBlocks,
+                             host.badFrees, host.paddingFaults, host.lockFaults, host.handlesMade);
                 ok = false;
             }
             if (s.expectAllocations >= 0 && host.allocationCalls != s.expectAllocations) {

@@ -1,0 +1,12 @@
+// The Windows process heap, shared with the host.
+#include <windows.h>
+
+#include "host/ProcessHeap.h"
+
+void* processHeapAllocate(uint32 size) noexcept {
+    return HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
+}
+
+void processHeapFree(void* block) noexcept {
+    HeapFree(GetProcessHeap(), 0, block);
+}
