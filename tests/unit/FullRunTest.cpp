@@ -19,6 +19,7 @@
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
+#include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -194,19 +195,8 @@ Outcome runFull(const Case& c, const Pair& start, RandomState random, unsigned w
     return ::testing::AssertionSuccess();
 }
 
-std::vector<PassPath> availablePaths() {
-    std::vector<PassPath> paths;
-    for (PassPath p : {PassPath::scalar, PassPath::sse2, PassPath::avx2}) {
-        if (passPathAvailable(p)) {
-            paths.push_back(p);
-        }
-    }
-    return paths;
-}
-
-const char* pathName(PassPath p) {
-    return p == PassPath::scalar ? "scalar" : p == PassPath::sse2 ? "sse2" : "avx2";
-}
+using testpaths::availablePaths;
+using testpaths::pathName;
 
 unsigned allWorkers() {
     const unsigned n = availableProcessors();

@@ -11,6 +11,7 @@
 #include "host/HostState.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
+#include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -28,19 +29,8 @@ struct Storage {
     }
 };
 
-std::vector<PassPath> availablePaths() {
-    std::vector<PassPath> paths;
-    for (PassPath p : {PassPath::scalar, PassPath::sse2, PassPath::avx2}) {
-        if (passPathAvailable(p)) {
-            paths.push_back(p);
-        }
-    }
-    return paths;
-}
-
-const char* pathName(PassPath p) {
-    return p == PassPath::scalar ? "scalar" : p == PassPath::sse2 ? "sse2" : "avx2";
-}
+using testpaths::availablePaths;
+using testpaths::pathName;
 
 std::string describe(const reference::Run& r) {
     std::ostringstream s;
