@@ -105,12 +105,11 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     if (selector == filterSelectorAbout) {
         const AboutRecord* about = static_cast<const AboutRecord*>(parameterBlock);
         basicSuite = about != nullptr ? about->sSPBasic : nullptr;
-        bufferProcs = nullptr;
     } else {
+        // Every other host pointer is still null: the last call's scope
+        // cleared it.
         currentFilterRecord = static_cast<FilterRecord*>(parameterBlock);
         if (currentFilterRecord == nullptr) {
-            basicSuite = nullptr;
-            bufferProcs = nullptr;
             setHostResult(filterBadParameters);
             return;
         }
