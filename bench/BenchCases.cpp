@@ -5,12 +5,13 @@
 #include <new>
 #include <random>
 
-#include "dialog/FilterWorkspace.h"
-#include "host/DocumentBuffer.h"
+#include "dialog/DialogRunner.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/WorkerCount.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
 
 // The benchmarks never open the dialog.
 intptr_t showParametersDialog(FilterWorkspace&) {

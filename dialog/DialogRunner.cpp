@@ -2,11 +2,12 @@
 // resources, modal over the host's window.
 #include <windows.h>
 
-#include "dialog/FilterWorkspace.h"
+#include "dialog/DialogRunner.h"
 #include "dialog/ParametersDialog.h"
 #include "host/HostState.h"
 #include "host/ModuleInstance.h"
 #include "resources/DialogIds.h"
+#include "run/FilterWorkspace.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <exception>
 
 #include "dialog/DialogPlacement.h"
-#include "dialog/FilterWorkspace.h"
 #include "dialog/LegalNotice.h"
-#include "dialog/PreviewComputation.h"
 #include "dialog/PreviewPainting.h"
 #include "dialog/PreviewScrolling.h"
 #include "resources/DialogIds.h"
+#include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
+# The parameters dialog: preview scrolling and painting, placement and the
+# legal notice.
 set(KELVORIN_DIALOG_PORTABLE
-    dialog/FilterWorkspace.cpp
-    dialog/WorkspacePasses.cpp
     dialog/DialogPlacement.cpp
     dialog/LegalNotice.cpp
-    dialog/PreviewComputation.cpp
     dialog/PreviewScrolling.cpp)
 set(KELVORIN_DIALOG_WINDOWS
     dialog/DialogRunner.cpp

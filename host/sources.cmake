@@ -1,11 +1,9 @@
+# The host's interface, the host state of a call, host memory and the load
+# log.
 set(KELVORIN_HOST_PORTABLE
     host/HostState.cpp
     host/HostMemory.cpp
-    host/HostMemorySource.cpp
     host/Coordinates.cpp
-    host/DocumentTransfer.cpp
-    host/InterleavedTransfer.cpp
-    host/PluginMain.cpp
     host/LoadLog.cpp)
 # The process heap of the platform the core is built for.
 if(WIN32)

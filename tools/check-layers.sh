@@ -1,45 +1,36 @@
 #!/bin/sh
-# Checks that no include runs from a lower layer of the module to a higher
-# one. The layers, from the bottom:
-#   base     the host's interface, the host state of a call, host memory,
-#            the loader hook and load log (every host/ file not named below),
-#            and resources/DialogIds.h
-#   imaging  imaging/: knows no host and no dialog
-#   run      the workspace, its passes and the dialog (dialog/), the tiled
-#            transfer, documentBuffer and host memory as a memory source
-#   entry    host/PluginMain: may include anything
+# Checks that no include of the module's sources runs from a lower layer to a
+# higher one. Each folder is a layer; from the bottom:
+#   1 host/ and resources/  the host's interface, the host state of a call,
+#                           host memory, the load log; the resource ids
+#   2 imaging/              the portable core: includes imaging/ alone, so
+#                           that it builds and tests anywhere
+#   3 run/                  the filter's run: workspace, passes, transfers
+#   4 dialog/               the parameters dialog over the run
+#   5 entry/                PluginMain
 #   check-layers.sh SOURCE_ROOT
 set -eu
 root=$1
 cd "$root"
 
-# host/ files above the base layer.
-run_host="host/DocumentBuffer.h host/DocumentTransfer.h host/DocumentTransfer.cpp
-host/InterleavedTransfer.h host/InterleavedTransfer.cpp
-host/HostMemorySource.h host/HostMemorySource.cpp"
-entry_host="host/PluginMain.h host/PluginMain.cpp"
-
 layer_of() {
-    case " $(echo $entry_host) " in *" $1 "*) echo 3; return ;; esac
-    case " $(echo $run_host) " in *" $1 "*) echo 2; return ;; esac
     case $1 in
-        resources/DialogIds.h) echo 0 ;;
-        host/*) echo 0 ;;
-        imaging/*) echo 1 ;;
-        dialog/*) echo 2 ;;
+        host/* | resources/*) echo 1 ;;
+        imaging/*) echo 2 ;;
+        run/*) echo 3 ;;
+        dialog/*) echo 4 ;;
+        entry/*) echo 5 ;;
         *) echo 9 ;;
     esac
 }
 
 status=0
-for file in $(find host imaging dialog -name '*.h' -o -name '*.cpp' | sort); do
+for file in $(find host resources imaging run dialog entry -name '*.h' -o -name '*.cpp' | sort); do
     own=$(layer_of "$file")
     for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         [ -f "$included" ] || continue
         theirs=$(layer_of "$included")
-        # imaging/ is a layer of its own: nothing of host/ or dialog/, even
-        # the base, so the core builds and tests anywhere.
-        if [ "$theirs" -gt "$own" ] || { [ "$own" -eq 1 ] && [ "$theirs" -ne 1 ]; }; then
+        if [ "$theirs" -gt "$own" ] || { [ "$own" -eq 2 ] && [ "$theirs" -ne 2 ]; }; then
             echo "check-layers: $file (layer $own) includes $included (layer $theirs)" >&2
             status=1
         fi

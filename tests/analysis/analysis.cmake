@@ -5,7 +5,8 @@
 if(WIN32)
   set(analysed ${KELVORIN_HOST_WINDOWS} ${KELVORIN_DIALOG_WINDOWS})
 else()
-  set(analysed ${KELVORIN_HOST_PORTABLE} ${KELVORIN_IMAGING_PORTABLE} ${KELVORIN_DIALOG_PORTABLE})
+  set(analysed ${KELVORIN_HOST_PORTABLE} ${KELVORIN_IMAGING_PORTABLE} ${KELVORIN_RUN_PORTABLE}
+               ${KELVORIN_DIALOG_PORTABLE} ${KELVORIN_ENTRY_PORTABLE})
 endif()
 list(TRANSFORM analysed PREPEND ${CMAKE_SOURCE_DIR}/)
 
@@ -38,6 +39,6 @@ if(CPPCHECK_PROGRAM AND NOT WIN32)
                    --enable=warning,performance,portability,style --inline-suppr
                    --suppressions-list=${CMAKE_CURRENT_LIST_DIR}/cppcheck-suppressions.txt
                    --error-exitcode=1 ${CMAKE_SOURCE_DIR}/host ${CMAKE_SOURCE_DIR}/imaging
-                   ${CMAKE_SOURCE_DIR}/dialog)
+                   ${CMAKE_SOURCE_DIR}/run ${CMAKE_SOURCE_DIR}/dialog ${CMAKE_SOURCE_DIR}/entry)
   set_tests_properties(analysis_cppcheck PROPERTIES TIMEOUT 300 LABELS analysis)
 endif()

@@ -26,11 +26,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
-#include "dialog/PreviewComputation.h"
-#include "host/DocumentBuffer.h"
+#include "entry/PluginMain.h"
 #include "host/HostMemory.h"
-#include "host/PluginMain.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tools/hostsim/HostSimulator.h"
 

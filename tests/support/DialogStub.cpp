@@ -1,6 +1,7 @@
 #include "tests/support/DialogStub.h"
 
-#include "dialog/FilterWorkspace.h"
+#include "dialog/DialogRunner.h"
+#include "run/FilterWorkspace.h"
 
 namespace teststub {
 std::function<intptr_t(FilterWorkspace&)> dialogBehaviour;

@@ -3,8 +3,8 @@
 // the whole test program, as the entry point installs it on every call.
 #include <gtest/gtest.h>
 
-#include "host/HostMemorySource.h"
 #include "imaging/PixelBuffer.h"
+#include "run/HostMemorySource.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/PluginMain.h"
+#include "entry/PluginMain.h"
 #include "tools/hostsim/HostSimulator.h"
 
 namespace testrun {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/Coordinates.h"
-#include "host/DocumentBuffer.h"
-#include "host/DocumentTransfer.h"
 #include "host/HostState.h"
+#include "run/DocumentBuffer.h"
+#include "run/DocumentTransfer.h"
 #include "tests/support/PluginRun.h"
 
 namespace {

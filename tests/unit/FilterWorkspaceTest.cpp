@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
-#include "dialog/PreviewComputation.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostMemory.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 #include "tests/support/ReferencePasses.h"

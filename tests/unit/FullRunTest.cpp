@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"

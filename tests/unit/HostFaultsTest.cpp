@@ -2,9 +2,9 @@
 // gets a clear result code and loses no block and no pixel.
 #include <gtest/gtest.h>
 
+#include "entry/PluginMain.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
-#include "host/PluginMain.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostState.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"

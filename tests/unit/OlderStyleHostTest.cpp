@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
-#include "host/InterleavedTransfer.h"
+#include "run/FilterWorkspace.h"
+#include "run/InterleavedTransfer.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 

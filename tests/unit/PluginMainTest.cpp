@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "dialog/FilterWorkspace.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dialog/FilterWorkspace.h"
-#include "dialog/PreviewComputation.h"
-#include "host/DocumentBuffer.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 

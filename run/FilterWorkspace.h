@@ -10,6 +10,13 @@
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
+struct FilterWorkspace;
+
+// Shows the parameters dialog for the workspace: 0 for OK, 1 for Cancel and
+// -1 when the dialog cannot be created. The dialog stands above the run, so
+// the run receives it as an argument.
+using ChooseParameters = intptr_t (*)(FilterWorkspace& workspace);
+
 struct FilterWorkspace {
     PixelBuffer previewBuffer;  // 192 x 192, what the preview control shows
     PixelBuffer workBuffer;     // second buffer of the passes, document size
@@ -28,12 +35,12 @@ struct FilterWorkspace {
 
     virtual ~FilterWorkspace();
 
-    // Shows the parameters dialog over documentBuffer and leaves in it the
-    // filtered image (OK) or the document as read (Cancel). A dialog that
-    // cannot be created is a failure: the result word gets
+    // Asks for the parameters with choose over documentBuffer and leaves in
+    // it the filtered image (OK) or the document as read (Cancel). A dialog
+    // that cannot be created is a failure: the result word gets
     // filterBadParameters. Releases its three buffers on every path, a
     // raised host error included.
-    void runDialog();
+    void runDialog(ChooseParameters choose);
     // Sets the defaults and makes the three buffers from documentBuffer.
     void prepare();
     // Runs the light and dark iterations from backupBuffer (full run, or
@@ -45,9 +52,3 @@ struct FilterWorkspace {
 };
 
 extern FilterWorkspace filterWorkspace;
-
-// Shows dialog 102 modally over the host window for the workspace. Returns
-// 0 for OK, 1 for Cancel and -1 when the dialog cannot be created. The module
-// implements it with the Windows dialog manager; portable tests provide their
-// own.
-intptr_t showParametersDialog(FilterWorkspace& workspace);

@@ -1,7 +1,7 @@
-#include "dialog/FilterWorkspace.h"
+#include "run/FilterWorkspace.h"
 
-#include "host/DocumentBuffer.h"
 #include "host/HostState.h"
+#include "run/DocumentBuffer.h"
 
 // Zero-initialised at load: constant initialisation, no allocation.
 FilterWorkspace filterWorkspace;
@@ -43,13 +43,13 @@ void FilterWorkspace::releaseBuffers() {
     backupBuffer.destroy();
 }
 
-void FilterWorkspace::runDialog() {
+void FilterWorkspace::runDialog(ChooseParameters choose) {
     if (documentBuffer.pixelCount == 0) {
         return;
     }
     try {
         prepare();
-        const intptr_t choice = showParametersDialog(*this);
+        const intptr_t choice = choose(*this);
         if (choice == 0) {
             PixelBuffer& result = runPasses();
             if (&result != &documentBuffer) {

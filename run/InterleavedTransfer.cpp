@@ -1,12 +1,12 @@
-#include "host/InterleavedTransfer.h"
+#include "run/InterleavedTransfer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "host/Coordinates.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostState.h"
+#include "run/DocumentBuffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/HostMemorySource.h"
+#include "run/HostMemorySource.h"
 
 #include <cstddef>
 

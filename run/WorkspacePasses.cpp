@@ -1,12 +1,12 @@
 // The workspace's run of the passes: restore, region, iterations.
-#include "dialog/FilterWorkspace.h"
 #include "host/Coordinates.h"
-#include "host/DocumentBuffer.h"
-#include "host/HostMemorySource.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
+#include "run/DocumentBuffer.h"
+#include "run/FilterWorkspace.h"
+#include "run/HostMemorySource.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "host/DocumentTransfer.h"
+#include "run/DocumentTransfer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "host/Coordinates.h"
-#include "host/DocumentBuffer.h"
 #include "host/HostState.h"
-#include "host/InterleavedTransfer.h"
+#include "run/DocumentBuffer.h"
+#include "run/InterleavedTransfer.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "host/PluginMain.h"
+#include "entry/PluginMain.h"
 
 #include <new>
 
-#include "dialog/FilterWorkspace.h"
+#include "dialog/DialogRunner.h"
 #include "host/Coordinates.h"
-#include "host/DocumentBuffer.h"
-#include "host/DocumentTransfer.h"
 #include "host/HostMemory.h"
-#include "host/HostMemorySource.h"
 #include "host/HostState.h"
+#include "run/DocumentBuffer.h"
+#include "run/DocumentTransfer.h"
+#include "run/FilterWorkspace.h"
+#include "run/HostMemorySource.h"
 
 PixelBuffer documentBuffer;
 
@@ -37,7 +38,7 @@ void doStart() {
     documentBuffer.allocate();
     readDocument();
     if (currentHostResult() == noErr) {
-        filterWorkspace.runDialog();
+        filterWorkspace.runDialog(showParametersDialog);
     }
     if (currentHostResult() == noErr) {
         writeDocument();

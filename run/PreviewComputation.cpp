@@ -1,6 +1,6 @@
-#include "dialog/PreviewComputation.h"
+#include "run/PreviewComputation.h"
 
-#include "dialog/FilterWorkspace.h"
+#include "run/FilterWorkspace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 // Fill documentBuffer from the host / put it back. Results go through the
 // host's result word. In hosts without a basic suite, the interleaved
-// transfer (host/InterleavedTransfer.h) instead.
+// transfer (run/InterleavedTransfer.h) instead.
 void readDocument();
 void writeDocument();
 

@@ -1,0 +1,10 @@
+# The run of the filter: the workspace and its passes, the preview's
+# computation, both tiled transfers, documentBuffer and host memory as the
+# imaging core's memory source.
+set(KELVORIN_RUN_PORTABLE
+    run/HostMemorySource.cpp
+    run/DocumentTransfer.cpp
+    run/InterleavedTransfer.cpp
+    run/FilterWorkspace.cpp
+    run/WorkspacePasses.cpp
+    run/PreviewComputation.cpp)
