@@ -21,4 +21,9 @@ inline hostsim::Document patternDocument(int32_t width, int32_t height, int plan
     return d;
 }
 
+// Whether pixel (x, y) lies inside r.
+inline bool contains(const VRect& r, int32_t x, int32_t y) {
+    return y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+}
+
 }  // namespace testrun

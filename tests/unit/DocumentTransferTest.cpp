@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "run/DocumentBuffer.h"
 #include "run/DocumentTransfer.h"
 #include "tests/support/PluginRun.h"
+#include "tests/support/SavedHostState.h"
 
 namespace {
 
@@ -21,9 +23,13 @@ using hostsim::HostSimulator;
 struct TransferTest : ::testing::Test {
     int16 result = 0;
     std::unique_ptr<HostSimulator> simulator;
+    testrun::SavedHostState saved;
 
     // A simulator that outlives the test's buffer.
     HostSimulator& makeHost(Document& doc, const HostOptions& options) {
+        // The last host's block goes back to it before it goes.
+        documentBuffer.release();
+        simulator.reset();
         simulator = std::make_unique<HostSimulator>(doc, options);
         begin(*simulator, doc);
         return *simulator;
@@ -43,9 +49,7 @@ struct TransferTest : ::testing::Test {
     }
     void TearDown() override {
         documentBuffer.release();
-        currentFilterRecord = nullptr;
-        basicSuite = nullptr;
-        hostResult = nullptr;
+        saved.restore();
     }
     static std::vector<VRect> rects(const HostSimulator& host) {
         std::vector<VRect> out;
@@ -193,33 +197,110 @@ TEST_F(TransferTest, BadTileSizesAreBadParameters) {
     }
 }
 
-// The copy follows the rectangle the host holds after advanceState, and
-// never touches memory outside documentBuffer or past a row of outData.
-TEST_F(TransferTest, CopyFollowsTheHostsRectangleInsideTheBuffer) {
-    const VRect served[] = {
-        {3, 5, 20, 30},        // inside, different from the request
-        {-10, -10, 5, 5},      // partly above and left of the document
-        {35, 45, 90, 99},      // partly below and right
-        {100, 100, 120, 130},  // wholly outside
-    };
-    for (const VRect& s : served) {
-        Document doc = testrun::patternDocument(50, 40);
-        HostOptions options;
-        options.tileWidth = 100;
-        options.tileHeight = 100;
-        options.alterOutRect = [s](const VRect& requested, int) {
-            return requested.bottom > requested.top ? s : requested;
-        };
+// Both kinds of host: one plane per request with the basic suite, three
+// interleaved without it (read through inRect, written through outRect).
+HostOptions hostOfKind(bool suite) {
+    HostOptions options = suite ? HostOptions{} : hostsim::olderStyleHost();
+    options.tileKind = hostsim::TileKind::given;
+    options.tileWidth = 16;
+    options.tileHeight = 16;
+    return options;
+}
+
+// A grant larger than the request: only the request is read, and only the
+// request is written, so that nothing of documentBuffer reaches the document
+// outside the selection.
+TEST_F(TransferTest, OnlyTheRequestIsCopiedFromALargerGrant) {
+    const VRect selection{5, 6, 30, 40};
+    for (bool suite : {true, false}) {
+        const Document original = testrun::patternDocument(50, 40);
+        Document doc = original;
+        HostOptions options = hostOfKind(suite);
+        options.useFilterRect = true;
+        options.filterRect = selection;
+        options.grant = hostsim::GrantKind::larger;
         HostSimulator& host = makeHost(doc, options);
         readDocument();
-        EXPECT_EQ(result, 0);
+        ASSERT_EQ(result, 0) << suite;
+        ASSERT_FALSE(host.requests.empty());
+        EXPECT_NE(host.requests[0].rect, host.requests[0].asked);
         for (int32_t y = 0; y < 40; ++y) {
             for (int32_t x = 0; x < 50; ++x) {
-                const bool inside = y >= s.top && y < s.bottom && x >= s.left && x < s.right;
+                const bool inside = testrun::contains(selection, x, y);
                 ASSERT_EQ(pixelByte(x, y, 2), inside ? doc.at(0, x, y) : 0) << x << "," << y;
             }
         }
+        // Every pixel of the buffer differs from the document's.
+        for (uint32_t i = 0; i < documentBuffer.pixelCount; ++i) {
+            documentBuffer.pixels[i] ^= 0x00FFFFFF;
+        }
+        writeDocument();
+        host.call(PluginMain, filterSelectorContinue);  // takes the last tile back
+        EXPECT_EQ(result, 0) << suite;
+        for (int p = 0; p < 3; ++p) {
+            for (int32_t y = 0; y < 40; ++y) {
+                for (int32_t x = 0; x < 50; ++x) {
+                    const uint8_t was = original.planes[size_t(p)][size_t(y) * 50 + size_t(x)];
+                    const bool inside = testrun::contains(selection, x, y);
+                    ASSERT_EQ(doc.at(p, x, y), inside ? uint8_t(~was) : was)
+                        << suite << " plane " << p << " at " << x << "," << y;
+                }
+            }
+        }
         EXPECT_EQ(host.paddingFaults, 0);
+    }
+}
+
+// A grant that leaves out part of the request, shifted, short or empty with
+// noErr, at the second request: -30100, and nothing of that tile or after
+// it is copied. In the write pass the first tile is already in the document.
+TEST_F(TransferTest, GrantsThatDoNotCoverTheRequestAreBadParameters) {
+    const hostsim::GrantKind kinds[] = {hostsim::GrantKind::shifted, hostsim::GrantKind::shorter,
+                                        hostsim::GrantKind::empty};
+    const VRect firstTile{0, 0, 16, 16};
+    for (bool suite : {true, false}) {
+        for (hostsim::GrantKind kind : kinds) {
+            for (bool read : {true, false}) {
+                const std::string label = std::string(suite ? "suite" : "older") +
+                                          (read ? " read, kind " : " write, kind ") +
+                                          std::to_string(int(kind));
+                const Document original = testrun::patternDocument(50, 40);
+                Document doc = original;
+                HostOptions options = hostOfKind(suite);
+                options.grant = kind;
+                options.grantAt = 2;
+                HostSimulator& host = makeHost(doc, options);
+                for (uint32_t i = 0; i < documentBuffer.pixelCount; ++i) {
+                    documentBuffer.pixels[i] = read ? 0u : 0x00FFFFFFu;
+                }
+                if (read) {
+                    readDocument();
+                } else {
+                    writeDocument();
+                }
+                EXPECT_EQ(result, filterBadParameters) << label;
+                EXPECT_EQ(host.advanceCalls, 2) << label;
+                // The first tile: one plane with the suite, three without.
+                const int planes = suite ? 1 : 3;
+                for (int p = 0; p < 3; ++p) {
+                    for (int32_t y = 0; y < 40; ++y) {
+                        for (int32_t x = 0; x < 50; ++x) {
+                            const bool copied = p < planes && testrun::contains(firstTile, x, y);
+                            const uint8_t was =
+                                original.planes[size_t(p)][size_t(y) * 50 + size_t(x)];
+                            if (read) {
+                                ASSERT_EQ(pixelByte(x, y, 2 - p), copied ? was : 0)
+                                    << label << " plane " << p << " at " << x << "," << y;
+                            } else {
+                                ASSERT_EQ(doc.at(p, x, y), copied ? 0xFF : was)
+                                    << label << " plane " << p << " at " << x << "," << y;
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(host.paddingFaults, 0) << label;
+            }
+        }
     }
 }
 

@@ -83,6 +83,27 @@ bool isEmpty(const VRect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
+// The rectangle a host of this kind grants for a request of `asked`.
+VRect grantFor(GrantKind kind, const VRect& asked, int32 width, int32 height) {
+    switch (kind) {
+        case GrantKind::asked:
+            break;
+        case GrantKind::larger:
+            return VRect{std::max(asked.top - 2, 0), std::max(asked.left - 2, 0),
+                         std::min(asked.bottom + 2, height), std::min(asked.right + 2, width)};
+        case GrantKind::shifted: {
+            const int32 step = asked.top > 0 && asked.left > 0 ? -1 : 1;
+            return VRect{asked.top + step, asked.left + step, asked.bottom + step,
+                         asked.right + step};
+        }
+        case GrantKind::shorter:
+            return VRect{asked.top, asked.left, asked.bottom - 1, asked.right};
+        case GrantKind::empty:
+            return VRect{0, 0, 0, 0};
+    }
+    return asked;
+}
+
 // Where plane p lives in a B, G, R, A pixel.
 constexpr int kBgraByte[4] = {2, 1, 0, 3};
 
@@ -342,7 +363,8 @@ void HostSimulator::serve(Served& s, const VRect& r, int16 lo, int16 hi) {
     s.rect = r;
 }
 
-bool HostSimulator::admit(VRect& rect, int16 lo, int16 hi, bool input, int16& code) {
+bool HostSimulator::admit(VRect& rect, const VRect& asked, int16 lo, int16 hi, bool input,
+                          int16& code) {
     code = paramErr;
     if (lo < 0 || hi < lo || size_t(hi) >= document_.planes.size() ||
         (!bgraPixels_.empty() && hi >= 4)) {
@@ -365,14 +387,15 @@ bool HostSimulator::admit(VRect& rect, int16 lo, int16 hi, bool input, int16& co
     }
     const bool inside = rect.top >= 0 && rect.left >= 0 && rect.bottom <= document_.height &&
                         rect.right <= document_.width;
-    if (!inside && !options_.alterOutRect) {
+    const bool altered = options_.alterOutRect || options_.grant != GrantKind::asked;
+    if (!inside && !altered) {
         return false;
     }
     code = 0;
     if (isEmpty(rect)) {
         return true;
     }
-    requests.push_back(Request{rect, lo, hi, input});
+    requests.push_back(Request{rect, lo, hi, input, asked});
     serve(input ? in_ : out_, rect, lo, hi);
     const int16 step = int16(hi - lo + 1);
     if (input) {
@@ -401,6 +424,20 @@ int16 HostSimulator::advanceState() {
     }
     VRect outRect = currentOutRect();
     VRect inRect = currentInRect();
+    const VRect askedOut = outRect;
+    const VRect askedIn = inRect;
+    const bool oddGrant = options_.grantAt == 0 || options_.grantAt == advanceCalls;
+    if (options_.grant != GrantKind::asked && oddGrant) {
+        const int32 w = document_.width, h = document_.height;
+        if (!isEmpty(inRect)) {
+            inRect = grantFor(options_.grant, inRect, w, h);
+            storeInRect(inRect);
+        }
+        if (!isEmpty(outRect)) {
+            outRect = grantFor(options_.grant, outRect, w, h);
+            storeOutRect(outRect);
+        }
+    }
     if (options_.alterOutRect) {
         // The host's change goes to the rectangle asked for; a request for
         // nothing stays one.
@@ -413,11 +450,12 @@ int16 HostSimulator::advanceState() {
         }
     }
     int16 code = 0;
-    if (!isEmpty(inRect) && !admit(inRect, record_->inLoPlane, record_->inHiPlane, true, code)) {
+    if (!isEmpty(inRect) &&
+        !admit(inRect, askedIn, record_->inLoPlane, record_->inHiPlane, true, code)) {
         return code;
     }
     if (!isEmpty(outRect) &&
-        !admit(outRect, record_->outLoPlane, record_->outHiPlane, false, code)) {
+        !admit(outRect, askedOut, record_->outLoPlane, record_->outHiPlane, false, code)) {
         return code;
     }
     return 0;

@@ -35,10 +35,11 @@ struct Document {
 };
 
 struct Request {
-    VRect rect;          // the rectangle served (after any change by the host)
-    int16 plane;         // the first plane asked for
-    int16 hiPlane = -1;  // the last plane asked for
-    bool input = false;  // an inRect request (else outRect)
+    VRect rect;               // the rectangle served (after any change by the host)
+    int16 plane;              // the first plane asked for
+    int16 hiPlane = -1;       // the last plane asked for
+    bool input = false;       // an inRect request (else outRect)
+    VRect asked{0, 0, 0, 0};  // the rectangle the module asked for
 };
 
 // The tile size a host hints at (in and out alike).
@@ -48,6 +49,17 @@ enum class TileKind {
     square,   // a square of the longer side, at most 1024
     swapped,  // the image size, each side at most 1024, height and width swapped
     zero,     // no preference: 0 x 0
+};
+
+// What the host grants for a request, in the rectangle it leaves in the
+// record (in and out alike).
+enum class GrantKind {
+    asked,    // the rectangle asked for
+    larger,   // two pixels more on every side, cut to the document
+    shifted,  // the same size, one pixel up and left (down and right at the
+              // document's top or left edge)
+    shorter,  // the last row left out
+    empty,    // nothing, with noErr
 };
 
 struct ProgressCall {
@@ -77,6 +89,8 @@ struct HostOptions {
     // Lets a test change the rectangle the host serves: called with the
     // requested rectangle and the 1-based advanceState count.
     std::function<VRect(const VRect&, int)> alterOutRect;
+    GrantKind grant = GrantKind::asked;
+    int grantAt = 0;  // the grant is odd only at the Nth advanceState (1-based); 0: at every one
     // Lets a test look at the module's state at each advanceState, with its
     // 1-based count, before anything of the call happens.
     std::function<void(int)> observeAdvance;
@@ -162,7 +176,7 @@ class HostSimulator {
     void storeInRect(const VRect& rect);
     void takeBackOutData();
     // Checks and serves one request; false (with the host's code) when refused.
-    bool admit(VRect& rect, int16 lo, int16 hi, bool input, int16& code);
+    bool admit(VRect& rect, const VRect& asked, int16 lo, int16 hi, bool input, int16& code);
     void serve(Served& served, const VRect& rect, int16 lo, int16 hi);
     uint8_t& sample(int plane, int32 x, int32 y);
     void applyTileKind(int32 width, int32 height);
