@@ -80,19 +80,28 @@ void failStart(int16 code) {
     documentBuffer.release();
 }
 
-// The host state is valid only during the call that set it: nothing may
-// reach a host pointer once PluginMain has returned.
-struct HostStateScope {
+// The host state is valid only during the call that set it: on return the
+// state found on entry is back, null after a call from the host, the outer
+// call's own after a call made inside another.
+class HostStateScope {
+  public:
     HostStateScope() = default;
     HostStateScope(const HostStateScope&) = delete;
     HostStateScope& operator=(const HostStateScope&) = delete;
     ~HostStateScope() {
-        hostResult = nullptr;
-        hostData = nullptr;
-        currentFilterRecord = nullptr;
-        basicSuite = nullptr;
-        bufferProcs = nullptr;
+        hostResult = result_;
+        hostData = data_;
+        currentFilterRecord = record_;
+        basicSuite = suite_;
+        bufferProcs = procs_;
     }
+
+  private:
+    int16* result_ = hostResult;
+    intptr_t* data_ = hostData;
+    FilterRecord* record_ = currentFilterRecord;
+    SPBasicSuite* suite_ = basicSuite;
+    BufferProcs* procs_ = bufferProcs;
 };
 
 }  // namespace
@@ -106,9 +115,8 @@ extern "C" void HOST_CALL PluginMain(int16 selector, void* parameterBlock, intpt
     if (selector == filterSelectorAbout) {
         const AboutRecord* about = static_cast<const AboutRecord*>(parameterBlock);
         basicSuite = about != nullptr ? about->sSPBasic : nullptr;
+        bufferProcs = nullptr;
     } else {
-        // Every other host pointer is still null: the last call's scope
-        // cleared it.
         currentFilterRecord = static_cast<FilterRecord*>(parameterBlock);
         if (currentFilterRecord == nullptr) {
             setHostResult(filterBadParameters);

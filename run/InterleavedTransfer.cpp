@@ -33,46 +33,28 @@ VRect requestArea() {
 
 // The read asks through inRect, the write through outRect; the other
 // rectangle is emptied, so that the host serves only the one asked for.
-void askInRect(const VRect& rect, int16 loPlane, int16 hiPlane) {
+template <bool read>
+void ask(const VRect& rect, int16 loPlane, int16 hiPlane) {
     FilterRecord* record = currentFilterRecord;
-    setOutRect(kEmpty);
-    setInRect(rect);
-    record->inLoPlane = loPlane;
-    record->inHiPlane = hiPlane;
-}
-
-void askOutRect(const VRect& rect, int16 loPlane, int16 hiPlane) {
-    FilterRecord* record = currentFilterRecord;
-    setInRect(kEmpty);
-    setOutRect(rect);
-    record->outLoPlane = loPlane;
-    record->outHiPlane = hiPlane;
+    (read ? setOutRect : setInRect)(kEmpty);
+    (read ? setInRect : setOutRect)(rect);
+    (read ? record->inLoPlane : record->outLoPlane) = loPlane;
+    (read ? record->inHiPlane : record->outHiPlane) = hiPlane;
 }
 
 // Some hosts leave the column bytes 0: the step is then the number of
 // planes asked for.
-int32 columnStep(int32 columnBytes, int16 planeCount) {
-    return columnBytes != 0 ? columnBytes : planeCount;
-}
-
-HostTile inTile(int16 planeCount) {
+template <bool read>
+HostTile granted(int16 planeCount) {
     const FilterRecord* record = currentFilterRecord;
-    return HostTile{static_cast<uint8_t*>(const_cast<void*>(record->inData)),
-                    getInRect(),
-                    record->inRowBytes,
-                    columnStep(record->inColumnBytes, planeCount),
-                    0,
-                    0};
-}
-
-HostTile outTile(int16 planeCount) {
-    const FilterRecord* record = currentFilterRecord;
-    return HostTile{static_cast<uint8_t*>(record->outData),
-                    getOutRect(),
-                    record->outRowBytes,
-                    columnStep(record->outColumnBytes, planeCount),
-                    0,
-                    0};
+    const int32 columnBytes = read ? record->inColumnBytes : record->outColumnBytes;
+    return HostTile{
+        static_cast<uint8_t*>(read ? const_cast<void*>(record->inData) : record->outData),
+        read ? getInRect() : getOutRect(),
+        read ? record->inRowBytes : record->outRowBytes,
+        columnBytes != 0 ? columnBytes : planeCount,
+        0,
+        0};
 }
 
 void interleavedPass(bool read) {
@@ -92,8 +74,9 @@ void interleavedPass(bool read) {
     WalkEnd end = WalkEnd::completed;
     if (planes > 0) {
         PassProgress progress{0, tileRowCount(grid)};
-        const TileExchange exchange{read ? askInRect : askOutRect, read ? inTile : outTile, 0,
-                                    int16(planes - 1), read};
+        const TileExchange exchange{read ? ask<true> : ask<false>,
+                                    read ? granted<true> : granted<false>, 0, int16(planes - 1),
+                                    read};
         end = walkTiles(grid, exchange, progress);
         if (end == WalkEnd::failed) {
             return;

@@ -9,6 +9,7 @@
 #include "run/FilterWorkspace.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
+#include "tests/support/SavedHostState.h"
 
 namespace {
 
@@ -17,16 +18,17 @@ using hostsim::HostOptions;
 using hostsim::HostSimulator;
 
 struct PluginMainTest : ::testing::Test {
+    testrun::SavedHostState saved;
+
     void SetUp() override {
         teststub::dialogBehaviour = nullptr;
         teststub::dialogCalls = 0;
     }
     void TearDown() override {
         teststub::dialogBehaviour = nullptr;
+        teststub::dialogCalls = 0;
         // The simulators are gone: no later test may reach them.
-        currentFilterRecord = nullptr;
-        basicSuite = nullptr;
-        hostResult = nullptr;
+        saved.restore();
     }
 };
 
@@ -44,50 +46,140 @@ TEST_F(PluginMainTest, SelectorsThatDoNothingLeaveTheResultWord) {
     EXPECT_EQ(host.allocationCalls + host.freeCalls, 0);
 }
 
-// The host state is the call's own: set while the call runs, and no host
-// pointer survives the return, whatever the selector or its outcome.
-TEST_F(PluginMainTest, HostStateIsClearedWhenEveryCallReturns) {
-    Document doc = testrun::patternDocument(8, 8);
-    HostOptions options;
-    HostSimulator* running = nullptr;
-    int observed = 0;
-    options.observeAdvance = [&](int) {
-        ++observed;
-        EXPECT_EQ(currentFilterRecord, &running->record());
-        EXPECT_EQ(basicSuite, running->record().sSPBasic);
-        EXPECT_NE(hostResult, nullptr);
-    };
-    HostSimulator host(doc, options);
-    running = &host;
-    const auto cleared = [] {
-        return hostResult == nullptr && hostData == nullptr && currentFilterRecord == nullptr &&
-               basicSuite == nullptr;
-    };
-    const int16 selectors[] = {filterSelectorParameters,
-                               filterSelectorPrepare,
-                               filterSelectorStart,
-                               filterSelectorContinue,
-                               filterSelectorFinish,
-                               6,
-                               -1};
-    for (int16 selector : selectors) {
-        host.call(PluginMain, selector);
-        EXPECT_TRUE(cleared()) << "selector " << selector;
-    }
-    EXPECT_GT(observed, 0);
+// A host state that stands for what a call finds on entry: that of an outer
+// call, or null.
+struct FoundState {
     int16 result = 0;
     intptr_t data = 0;
+    FilterRecord record{};
     SPBasicSuite suite{};
-    AboutRecord about{nullptr, &suite};
-    PluginMain(filterSelectorAbout, &about, &data, &result);
-    EXPECT_TRUE(cleared());
+    BufferProcs procs{};
+
+    void install() {
+        hostResult = &result;
+        hostData = &data;
+        currentFilterRecord = &record;
+        basicSuite = &suite;
+        bufferProcs = &procs;
+    }
+    bool isBack() const {
+        return hostResult == &result && hostData == &data && currentFilterRecord == &record &&
+               basicSuite == &suite && bufferProcs == &procs;
+    }
+};
+
+void clearHostState() {
+    hostResult = nullptr;
+    hostData = nullptr;
+    currentFilterRecord = nullptr;
+    basicSuite = nullptr;
+    bufferProcs = nullptr;
+}
+
+bool hostStateIsNull() {
+    return hostResult == nullptr && hostData == nullptr && currentFilterRecord == nullptr &&
+           basicSuite == nullptr && bufferProcs == nullptr;
+}
+
+// The host state is the call's own while the call runs, and on return every
+// field of it is what the call found, whatever the selector or its outcome.
+TEST_F(PluginMainTest, TheHostStateFoundOnEntryIsBackOnReturn) {
+    for (bool suite : {true, false}) {
+        Document doc = testrun::patternDocument(8, 8);
+        HostOptions options = suite ? HostOptions{} : hostsim::olderStyleHost();
+        HostSimulator* running = nullptr;
+        int observed = 0;
+        options.observeAdvance = [&](int) {
+            ++observed;
+            EXPECT_EQ(currentFilterRecord, &running->record());
+            EXPECT_EQ(basicSuite, running->record().sSPBasic);
+            EXPECT_EQ(bufferProcs, running->record().bufferProcs);
+            EXPECT_NE(hostResult, nullptr);
+            EXPECT_NE(hostData, nullptr);
+        };
+        HostSimulator host(doc, options);
+        running = &host;
+        const int16 selectors[] = {filterSelectorAbout,
+                                   filterSelectorParameters,
+                                   filterSelectorPrepare,
+                                   filterSelectorStart,
+                                   filterSelectorContinue,
+                                   filterSelectorFinish,
+                                   6,
+                                   -1};
+        for (int16 selector : selectors) {
+            FoundState found;
+            found.install();
+            host.call(PluginMain, selector);
+            EXPECT_TRUE(found.isBack()) << "selector " << selector << ", suite " << suite;
+            clearHostState();
+            host.call(PluginMain, selector);
+            EXPECT_TRUE(hostStateIsNull()) << "selector " << selector << ", suite " << suite;
+        }
+        EXPECT_GT(observed, 0);
+        // No record at all.
+        FoundState found;
+        found.install();
+        int16 result = 0;
+        PluginMain(filterSelectorStart, nullptr, nullptr, &result);
+        EXPECT_EQ(result, filterBadParameters);
+        EXPECT_TRUE(found.isBack());
+        clearHostState();
+    }
     // A raised error ends the call the same way.
     HostOptions refusing;
     refusing.refuseAllocationAt = 1;
     Document small = testrun::patternDocument(8, 8);
     HostSimulator refused(small, refusing);
+    FoundState found;
+    found.install();
     EXPECT_EQ(refused.call(PluginMain, filterSelectorStart), memFullErr);
-    EXPECT_TRUE(cleared());
+    EXPECT_TRUE(found.isBack());
+}
+
+// A call made while another runs (here from inside the outer call's
+// advanceState) leaves the outer call's state as it was, and the outer run
+// goes on to its end.
+TEST_F(PluginMainTest, ANestedCallLeavesTheOuterCallsState) {
+    for (bool suite : {true, false}) {
+        const Document original = testrun::patternDocument(20, 12);
+        Document doc = original;
+        HostOptions options = suite ? HostOptions{} : hostsim::olderStyleHost();
+        HostSimulator* running = nullptr;
+        int nested = 0;
+        options.observeAdvance = [&](int call) {
+            if (call != 1) {
+                return;
+            }
+            int16* outerResult = hostResult;
+            intptr_t* outerData = hostData;
+            for (int16 selector :
+                 {int16(filterSelectorAbout), int16(filterSelectorPrepare), int16(6)}) {
+                FilterRecord inner{};
+                SPBasicSuite innerSuite{};
+                AboutRecord about{nullptr, &innerSuite};
+                int16 innerResult = 0;
+                intptr_t innerData = 0;
+                void* block = selector == filterSelectorAbout ? static_cast<void*>(&about)
+                                                              : static_cast<void*>(&inner);
+                PluginMain(selector, block, &innerData, &innerResult);
+                ++nested;
+                EXPECT_EQ(hostResult, outerResult) << selector;
+                EXPECT_EQ(hostData, outerData) << selector;
+                EXPECT_EQ(currentFilterRecord, &running->record()) << selector;
+                EXPECT_EQ(basicSuite, running->record().sSPBasic) << selector;
+                EXPECT_EQ(bufferProcs, running->record().bufferProcs) << selector;
+            }
+        };
+        HostSimulator host(doc, options);
+        running = &host;
+        EXPECT_EQ(host.runFilter(PluginMain), 0) << suite;
+        EXPECT_EQ(nested, 3);
+        EXPECT_TRUE(doc == original) << suite;
+        EXPECT_EQ(host.outstandingBlocks(), 0u);
+        EXPECT_EQ(heldOlderStyleBlocks(), 0u);
+        EXPECT_TRUE(hostStateIsNull());
+    }
 }
 
 TEST_F(PluginMainTest, PrepareClearsTheSpaceFields) {
