@@ -58,14 +58,41 @@ TEST(LoadLogTest, FormatsTheLineWithTheFixedWidthTimeText) {
     }
 }
 
-TEST(LoadLogTest, EveryWeekdayAndMonthHasItsThreeLetters) {
-    const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int month = 1; month <= 12; ++month) {
-        const int weekday = month % 7;
-        const std::string line = lineFor(1, makeTime(2020, month, 10, weekday, 10, 10, 10));
-        EXPECT_EQ(line.substr(28, 7), std::string(weekdays[weekday]) + " " + months[month - 1]);
+// A day of every month of 2021, together on every weekday, with the line
+// each must give (the time text as the C library's asctime writes it, with
+// a zero in place of a leading blank).
+TEST(LoadLogTest, EveryWeekdayAndMonthOfRealDates) {
+    const struct {
+        LoadLogTime time;
+        const char* line;
+    } cases[] = {
+        {makeTime(2021, 1, 4, 1, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Mon Jan 04 13:45:07 2021\r\n"},
+        {makeTime(2021, 2, 9, 2, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Tue Feb 09 13:45:07 2021\r\n"},
+        {makeTime(2021, 3, 17, 3, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Wed Mar 17 13:45:07 2021\r\n"},
+        {makeTime(2021, 4, 22, 4, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Thu Apr 22 13:45:07 2021\r\n"},
+        {makeTime(2021, 5, 28, 5, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Fri May 28 13:45:07 2021\r\n"},
+        {makeTime(2021, 6, 5, 6, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Sat Jun 05 13:45:07 2021\r\n"},
+        {makeTime(2021, 7, 11, 0, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Sun Jul 11 13:45:07 2021\r\n"},
+        {makeTime(2021, 8, 2, 1, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Mon Aug 02 13:45:07 2021\r\n"},
+        {makeTime(2021, 9, 14, 2, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Tue Sep 14 13:45:07 2021\r\n"},
+        {makeTime(2021, 10, 20, 3, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Wed Oct 20 13:45:07 2021\r\n"},
+        {makeTime(2021, 11, 25, 4, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Thu Nov 25 13:45:07 2021\r\n"},
+        {makeTime(2021, 12, 31, 5, 13, 45, 7),
+         "DLL_PROCESS_ATTACH DllMain: Fri Dec 31 13:45:07 2021\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lineFor(1, c.time), c.line);
     }
 }
 
