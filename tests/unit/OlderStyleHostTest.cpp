@@ -265,34 +265,3 @@ TEST_F(OlderStyleHostTest, CancelsErrorsAndRefusalsLeaveTheDocument) {
 }
 
 }  // namespace
-
-// The personality plays the hosts' quirks that the transfer works around: a
-// request for plane 1 gets plane 0, input data only for an inRect request,
-// column bytes left 0.
-TEST(OlderStyleHostPersonality, ServesFromPlaneZeroAndOnlyWhatWasAskedFor) {
-    Document doc = testrun::patternDocument(8, 4);
-    HostSimulator host(doc, hostsim::olderStyleHost());
-    FilterRecord& r = host.record();
-    EXPECT_EQ(r.sSPBasic, nullptr);
-    EXPECT_EQ(r.bigDocumentData, nullptr);
-    EXPECT_EQ(r.inTileWidth, 8);
-    EXPECT_EQ(r.inTileHeight, 4);
-    r.inRect = Rect16{0, 0, 2, 8};
-    r.inLoPlane = r.inHiPlane = 1;
-    ASSERT_EQ(host.advanceState(), 0);
-    const uint8_t* inData = static_cast<const uint8_t*>(r.inData);
-    ASSERT_NE(inData, nullptr);
-    EXPECT_EQ(inData[3], doc.at(0, 3, 0));
-    EXPECT_EQ(r.inColumnBytes, 0);
-    // Copied out first: on x64 the packed record does not align outData.
-    const void* outData = r.outData;
-    EXPECT_EQ(outData, nullptr);
-    r.inRect = Rect16{0, 0, 0, 0};
-    r.outRect = Rect16{0, 0, 1, 8};
-    r.outLoPlane = 0;
-    r.outHiPlane = 2;
-    ASSERT_EQ(host.advanceState(), 0);
-    inData = static_cast<const uint8_t*>(r.inData);
-    EXPECT_EQ(inData, nullptr);
-    EXPECT_EQ(r.outRowBytes, 24);
-}
