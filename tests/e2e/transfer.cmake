@@ -67,3 +67,46 @@ else()
   kelvorin_host_test(memory_document_beyond_host_memory DIALOG no-dialog --generate 16x16 --no-big
                      --claim-size 32767x32767 --alloc-limit 4294705155 --expect-result -108)
 endif()
+
+# Hosts that grant another rectangle than the one asked for, with and
+# without the basic suite. A larger grant in the write pass has only the
+# request written: under a selection, OK gives the reference passes' result
+# inside it and leaves every pixel outside it as it was. With 128 x 128
+# tiles the read pass makes 72 requests with the suite, 24 without it.
+set(grant_selection 100,150,600,900)
+foreach(host suite older)
+  set(personality --tile 128x128 --grant larger:73)
+  if(host STREQUAL older)
+    set(personality --older-host --tile-kind given --tile 128x128 --grant larger:25)
+  endif()
+  set(expected ${DIALOG_OUT}/grant-larger-${host}-expected.png)
+  dialog_test(grant_larger_${host}
+              SCRIPT input=${PHOTO} selection=${grant_selection} light=8 dark=8
+                     reference=${expected} ok
+              ARGS ${PHOTO} ${DIALOG_OUT}/grant-larger-${host}.png ${personality}
+                   --filter-rect ${grant_selection} --expect-image ${expected})
+endforeach()
+# A grant that leaves out part of the request, in the read pass (no dialog)
+# or in the write pass (the dialog cancelled, so the tiles written before
+# are the document's own pixels): -30100, and the document keeps its pixels.
+# With the suite, 64 x 64 tiles make 528 requests in each pass; without it,
+# 256 x 256 tiles make 12.
+foreach(grant shorter:1:read:suite shifted:600:write:suite empty:529:write:suite
+              shorter:2:read:older shifted:15:write:older empty:13:write:older)
+  string(REPLACE ":" ";" parts ${grant})
+  list(GET parts 0 kind)
+  list(GET parts 1 at)
+  list(GET parts 2 pass)
+  list(GET parts 3 host)
+  set(personality --tile 64x64)
+  if(host STREQUAL older)
+    set(personality --older-host --tile-kind given --tile 256x256)
+  endif()
+  set(dialog no-dialog)
+  if(pass STREQUAL write)
+    set(dialog cancel)
+  endif()
+  kelvorin_host_test(transfer_grant_${kind}_${pass}_${host} DIALOG ${dialog} ${KELVORIN_SAMPLE}
+                     ${personality} --grant ${kind}:${at} --expect-result -30100
+                     --expect-image ${KELVORIN_SAMPLE})
+endforeach()

@@ -268,7 +268,7 @@ TEST_F(TransferTest, GrantsThatDoNotCoverTheRequestAreBadParameters) {
                 Document doc = original;
                 HostOptions options = hostOfKind(suite);
                 options.grant = kind;
-                options.grantAt = 2;
+                options.grantFrom = 2;
                 HostSimulator& host = makeHost(doc, options);
                 for (uint32_t i = 0; i < documentBuffer.pixelCount; ++i) {
                     documentBuffer.pixels[i] = read ? 0u : 0x00FFFFFFu;

@@ -426,7 +426,7 @@ int16 HostSimulator::advanceState() {
     VRect inRect = currentInRect();
     const VRect askedOut = outRect;
     const VRect askedIn = inRect;
-    const bool oddGrant = options_.grantAt == 0 || options_.grantAt == advanceCalls;
+    const bool oddGrant = advanceCalls >= options_.grantFrom;
     if (options_.grant != GrantKind::asked && oddGrant) {
         const int32 w = document_.width, h = document_.height;
         if (!isEmpty(inRect)) {

@@ -90,7 +90,8 @@ struct HostOptions {
     // requested rectangle and the 1-based advanceState count.
     std::function<VRect(const VRect&, int)> alterOutRect;
     GrantKind grant = GrantKind::asked;
-    int grantAt = 0;  // the grant is odd only at the Nth advanceState (1-based); 0: at every one
+    int grantFrom =
+        0;  // the grant is odd from the Nth advanceState on (1-based); 0: from the first
     // Lets a test look at the module's state at each advanceState, with its
     // 1-based count, before anything of the call happens.
     std::function<void(int)> observeAdvance;

@@ -71,6 +71,8 @@ void usage() {
                  "  --tile-kind KIND      given (--tile), whole, square, swapped or zero\n"
                  "  --bgra                keep the pixels as B, G, R, A\n"
                  "  --clip                clip requests past the edge instead of failing them\n"
+                 "  --grant KIND[:N]      grant larger, shifted, shorter or empty rectangles than\n"
+                 "                        asked for (from the Nth advanceState on)\n"
                  "  --copy-back-at-next-request  take outData back only at the next request\n"
                  "  --out-column-bytes N  the outColumnBytes an older host keeps (default 0)\n"
                  "  --no-advance          offer no advanceState\n"
@@ -129,6 +131,27 @@ bool parseTileKind(const std::string& kind, hostsim::HostOptions& host) {
     return false;
 }
 
+bool parseGrant(const std::string& text, hostsim::HostOptions& host) {
+    using hostsim::GrantKind;
+    const struct {
+        const char* name;
+        GrantKind kind;
+    } kinds[] = {{"larger", GrantKind::larger},
+                 {"shifted", GrantKind::shifted},
+                 {"shorter", GrantKind::shorter},
+                 {"empty", GrantKind::empty}};
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    host.grantFrom = colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
+    for (const auto& k : kinds) {
+        if (name == k.name) {
+            host.grant = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool parseArguments(int argc, char** argv, Settings& s) {
     std::vector<std::string> positional;
     // The older host's personality first, so that every other option refines it.
@@ -164,6 +187,7 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.host.bgra = true;
         } else if (arg == "--clip") {
             s.host.clipRequests = true;
+        } else if (arg == "--grant" && (value = next()) && parseGrant(value, s.host)) {
         } else if (arg == "--copy-back-at-next-request") {
             s.host.copyBackOnReturn = false;
         } else if (arg == "--out-column-bytes" && (value = next())) {

@@ -90,19 +90,19 @@ TEST(HostSimulatorGrants, EachKindGrantsItsRectangle) {
     }
 }
 
-// Only the Nth advanceState gets the odd grant.
-TEST(HostSimulatorGrants, AnOddGrantAtOneRequestOnly) {
+// The odd grants begin at the Nth advanceState.
+TEST(HostSimulatorGrants, OddGrantsFromTheNthRequestOn) {
     Document doc = testrun::patternDocument(20, 16);
     HostOptions options;
     options.bigDocument = false;
     options.grant = GrantKind::shorter;
-    options.grantAt = 2;
+    options.grantFrom = 2;
     HostSimulator host(doc, options);
     FilterRecord& r = host.record();
     for (int call = 1; call <= 3; ++call) {
         r.outRect = Rect16{0, 0, 8, 8};
         r.outLoPlane = r.outHiPlane = 0;
         ASSERT_EQ(host.advanceState(), 0);
-        EXPECT_EQ(r.outRect.bottom, call == 2 ? 7 : 8) << call;
+        EXPECT_EQ(r.outRect.bottom, call >= 2 ? 7 : 8) << call;
     }
 }
