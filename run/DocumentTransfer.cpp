@@ -36,7 +36,7 @@ void transferPass(bool read) {
     }
     const TileGrid grid{getFilterRect(), th, tw};
     const int16 planeCount = record->filterCase <= 2 ? record->planes : record->outLayerPlanes;
-    PassProgress progress{0, int64_t(planeCount) * tileRowCount(grid)};
+    TransferProgress progress{0, int64_t(planeCount) * tileRowCount(grid)};
     for (int16 plane = 0; plane < planeCount; ++plane) {
         const TileExchange exchange{askOutRect, outTile, plane, plane, read};
         const WalkEnd end = walkTiles(grid, exchange, progress);

@@ -73,7 +73,7 @@ void interleavedPass(bool read) {
     const bool requests = planes > 0 && tileRowCount(grid) > 0 && area.right > area.left;
     WalkEnd end = WalkEnd::completed;
     if (planes > 0) {
-        PassProgress progress{0, tileRowCount(grid)};
+        TransferProgress progress{0, tileRowCount(grid)};
         const TileExchange exchange{read ? ask<true> : ask<false>,
                                     read ? granted<true> : granted<false>, 0, int16(planes - 1),
                                     read};

@@ -86,7 +86,7 @@ void copyTileToHost(const HostTile& tile, const VRect& part) {
     copyTile<false>(tile, part);
 }
 
-WalkEnd walkTiles(const TileGrid& grid, const TileExchange& exchange, PassProgress& progress) {
+WalkEnd walkTiles(const TileGrid& grid, const TileExchange& exchange, TransferProgress& progress) {
     FilterRecord* record = currentFilterRecord;
     const VRect& area = grid.area;
     const int64_t tileRows = tileRowCount(grid);

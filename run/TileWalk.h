@@ -39,7 +39,7 @@ struct TileGrid {
 
 // Progress of one pass, which may take several walks: tile rows done so far
 // and in all.
-struct PassProgress {
+struct TransferProgress {
     int64_t done;
     int64_t total;
 };
@@ -54,7 +54,7 @@ int64_t tileRowCount(const TileGrid& grid);
 // hold it, ends the walk with filterBadParameters before anything of that
 // tile is copied. A host's error code ends it too (left in the result word);
 // a cancel sets userCanceledErr.
-WalkEnd walkTiles(const TileGrid& grid, const TileExchange& exchange, PassProgress& progress);
+WalkEnd walkTiles(const TileGrid& grid, const TileExchange& exchange, TransferProgress& progress);
 
 // Copy `part` (inside tile.rect and inside documentBuffer) of planes 0 to 2
 // between the host's tile and documentBuffer: plane 0 is a pixel's byte 2

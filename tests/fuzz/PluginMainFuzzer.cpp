@@ -458,13 +458,15 @@ void runOnce(const RunPlan& plan) {
                 overlay(expected, snap, p, filter);
             }
         } else {
+            // Only what the module asked for is written, whatever the host
+            // granted around it.
             for (size_t i = snap.firstWriteRequest; i < host.requests.size(); ++i) {
                 const hostsim::Request& r = host.requests[i];
                 // Hosts serve a range from plane 0, whatever it starts at.
                 const int first = options.servePlaneZero ? 0 : r.plane;
                 const int count = std::max(r.hiPlane - r.plane + 1, 1);
                 for (int p = first; !r.input && p < first + count && p < 3; ++p) {
-                    overlay(expected, snap, p, r.rect);
+                    overlay(expected, snap, p, r.asked);
                 }
             }
         }
