@@ -13,6 +13,7 @@
 #include "run/InterleavedTransfer.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
+#include "tests/support/SavedHostState.h"
 
 namespace {
 
@@ -22,12 +23,13 @@ using hostsim::HostSimulator;
 using hostsim::TileKind;
 
 struct OlderStyleHostTest : ::testing::Test {
+    testrun::SavedHostState saved;
+
     void SetUp() override { confirm(8, 8); }
     void TearDown() override {
         teststub::dialogBehaviour = nullptr;
-        currentFilterRecord = nullptr;
-        basicSuite = nullptr;
-        hostResult = nullptr;
+        teststub::dialogCalls = 0;
+        saved.restore();
     }
     // The dialog is confirmed with these settings (method 1, so that runs
     // can be compared: method 2 draws from the module's random source).
