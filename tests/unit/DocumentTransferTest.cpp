@@ -209,45 +209,56 @@ HostOptions hostOfKind(bool suite) {
 
 // A grant larger than the request: only the request is read, and only the
 // request is written, so that nothing of documentBuffer reaches the document
-// outside the selection.
+// outside the selection. Grants that reach past the document's edge too.
 TEST_F(TransferTest, OnlyTheRequestIsCopiedFromALargerGrant) {
-    const VRect selection{5, 6, 30, 40};
+    const VRect wholeDocument{0, 0, 40, 50};
     for (bool suite : {true, false}) {
-        const Document original = testrun::patternDocument(50, 40);
-        Document doc = original;
-        HostOptions options = hostOfKind(suite);
-        options.useFilterRect = true;
-        options.filterRect = selection;
-        options.grant = hostsim::GrantKind::larger;
-        HostSimulator& host = makeHost(doc, options);
-        readDocument();
-        ASSERT_EQ(result, 0) << suite;
-        ASSERT_FALSE(host.requests.empty());
-        EXPECT_NE(host.requests[0].rect, host.requests[0].asked);
-        for (int32_t y = 0; y < 40; ++y) {
-            for (int32_t x = 0; x < 50; ++x) {
-                const bool inside = testrun::contains(selection, x, y);
-                ASSERT_EQ(pixelByte(x, y, 2), inside ? doc.at(0, x, y) : 0) << x << "," << y;
+        for (bool pastTheEdge : {false, true}) {
+            const VRect selection = pastTheEdge ? wholeDocument : VRect{5, 6, 30, 40};
+            const Document original = testrun::patternDocument(50, 40);
+            Document doc = original;
+            HostOptions options = hostOfKind(suite);
+            options.useFilterRect = true;
+            options.filterRect = selection;
+            if (pastTheEdge) {
+                options.alterOutRect = [](const VRect& r, int) {
+                    return r.bottom > r.top
+                               ? VRect{r.top - 3, r.left - 3, r.bottom + 3, r.right + 3}
+                               : r;
+                };
+            } else {
+                options.grant = hostsim::GrantKind::larger;
             }
-        }
-        // Every pixel of the buffer differs from the document's.
-        for (uint32_t i = 0; i < documentBuffer.pixelCount; ++i) {
-            documentBuffer.pixels[i] ^= 0x00FFFFFF;
-        }
-        writeDocument();
-        host.call(PluginMain, filterSelectorContinue);  // takes the last tile back
-        EXPECT_EQ(result, 0) << suite;
-        for (int p = 0; p < 3; ++p) {
+            HostSimulator& host = makeHost(doc, options);
+            readDocument();
+            ASSERT_EQ(result, 0) << suite << pastTheEdge;
+            ASSERT_FALSE(host.requests.empty());
+            EXPECT_NE(host.requests[0].rect, host.requests[0].asked);
             for (int32_t y = 0; y < 40; ++y) {
                 for (int32_t x = 0; x < 50; ++x) {
-                    const uint8_t was = original.planes[size_t(p)][size_t(y) * 50 + size_t(x)];
                     const bool inside = testrun::contains(selection, x, y);
-                    ASSERT_EQ(doc.at(p, x, y), inside ? uint8_t(~was) : was)
-                        << suite << " plane " << p << " at " << x << "," << y;
+                    ASSERT_EQ(pixelByte(x, y, 2), inside ? doc.at(0, x, y) : 0) << x << "," << y;
                 }
             }
+            // Every pixel of the buffer differs from the document's.
+            for (uint32_t i = 0; i < documentBuffer.pixelCount; ++i) {
+                documentBuffer.pixels[i] ^= 0x00FFFFFF;
+            }
+            writeDocument();
+            host.call(PluginMain, filterSelectorContinue);  // takes the last tile back
+            EXPECT_EQ(result, 0) << suite;
+            for (int p = 0; p < 3; ++p) {
+                for (int32_t y = 0; y < 40; ++y) {
+                    for (int32_t x = 0; x < 50; ++x) {
+                        const uint8_t was = original.planes[size_t(p)][size_t(y) * 50 + size_t(x)];
+                        const bool inside = testrun::contains(selection, x, y);
+                        ASSERT_EQ(doc.at(p, x, y), inside ? uint8_t(~was) : was)
+                            << suite << " plane " << p << " at " << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_EQ(host.paddingFaults, 0);
         }
-        EXPECT_EQ(host.paddingFaults, 0);
     }
 }
 
