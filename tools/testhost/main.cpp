@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/hostsim/HostSimulator.h"
@@ -112,44 +113,39 @@ bool parsePair(const char* text, char separator, int& a, int& b) {
     return *end == '\0';
 }
 
-bool parseTileKind(const std::string& kind, hostsim::HostOptions& host) {
-    using hostsim::TileKind;
-    const struct {
-        const char* name;
-        TileKind kind;
-    } kinds[] = {{"given", TileKind::given},
-                 {"whole", TileKind::whole},
-                 {"square", TileKind::square},
-                 {"swapped", TileKind::swapped},
-                 {"zero", TileKind::zero}};
-    for (const auto& k : kinds) {
-        if (kind == k.name) {
-            host.tileKind = k.kind;
+// The value that `name` stands for in a table of names.
+template <typename Kind, size_t count>
+bool lookUp(const std::string& name, const std::pair<const char*, Kind> (&names)[count],
+            Kind& kind) {
+    for (const auto& entry : names) {
+        if (name == entry.first) {
+            kind = entry.second;
             return true;
         }
     }
     return false;
 }
 
+bool parseTileKind(const std::string& kind, hostsim::HostOptions& host) {
+    using hostsim::TileKind;
+    const std::pair<const char*, TileKind> names[] = {{"given", TileKind::given},
+                                                      {"whole", TileKind::whole},
+                                                      {"square", TileKind::square},
+                                                      {"swapped", TileKind::swapped},
+                                                      {"zero", TileKind::zero}};
+    return lookUp(kind, names, host.tileKind);
+}
+
+// KIND or KIND:N.
 bool parseGrant(const std::string& text, hostsim::HostOptions& host) {
     using hostsim::GrantKind;
-    const struct {
-        const char* name;
-        GrantKind kind;
-    } kinds[] = {{"larger", GrantKind::larger},
-                 {"shifted", GrantKind::shifted},
-                 {"shorter", GrantKind::shorter},
-                 {"empty", GrantKind::empty}};
+    const std::pair<const char*, GrantKind> names[] = {{"larger", GrantKind::larger},
+                                                       {"shifted", GrantKind::shifted},
+                                                       {"shorter", GrantKind::shorter},
+                                                       {"empty", GrantKind::empty}};
     const size_t colon = text.find(':');
-    const std::string name = text.substr(0, colon);
     host.grantFrom = colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
-    for (const auto& k : kinds) {
-        if (name == k.name) {
-            host.grant = k.kind;
-            return true;
-        }
-    }
-    return false;
+    return lookUp(text.substr(0, colon), names, host.grant);
 }
 
 bool parseArguments(int argc, char** argv, Settings& s) {
