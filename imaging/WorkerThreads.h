@@ -4,14 +4,8 @@
 // (WorkerThreadsWindows.cpp, WorkerThreadsStd.cpp).
 #pragma once
 
-#include <cstddef>
-
 // The processors this process may run on; at least 1.
 unsigned availableProcessors();
-
-// The value of an environment variable, copied into out (terminated, at
-// most size bytes); false when it is not set or does not fit.
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size);
 
 // One worker thread: it runs entry(argument) and ends. The record is the
 // caller's and must stay in place until joinWorkerThread has returned.

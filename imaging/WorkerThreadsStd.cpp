@@ -1,8 +1,6 @@
 // Worker threads everywhere but Windows: std::thread, a mutex with a
 // condition variable for the barrier, and the process's processor set.
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -44,19 +42,6 @@ unsigned availableProcessors() {
 #endif
     const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? count : 1;
-}
-
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size) {
-    const char* value = std::getenv(name);
-    if (size == 0) {
-        return false;
-    }
-    out[0] = '\0';
-    if (value == nullptr || std::strlen(value) >= size) {
-        return false;
-    }
-    std::memcpy(out, value, std::strlen(value) + 1);
-    return true;
 }
 
 bool startWorkerThread(WorkerThread& thread) {

@@ -51,18 +51,6 @@ unsigned availableProcessors() {
     return count > 0 ? count : 1;
 }
 
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size) {
-    if (size == 0 || size > 0x7FFFFFFF) {
-        return false;
-    }
-    const DWORD length = GetEnvironmentVariableA(name, out, static_cast<DWORD>(size));
-    if (length == 0 || length >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    return true;
-}
-
 bool startWorkerThread(WorkerThread& thread) {
     HANDLE handle = CreateThread(nullptr, kStackReserve, threadMain, &thread,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);

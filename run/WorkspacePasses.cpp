@@ -6,7 +6,7 @@
 #include "imaging/PassRegion.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
-#include "run/HostMemorySource.h"
+#include "run/WorkerCountSetting.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ PixelBuffer& FilterWorkspace::runPasses() {
         preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
                                          nullptr)
                 : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
-                                reports ? &hostProgress : nullptr, hostMemorySource(), 0);
+                                reports ? &hostProgress : nullptr, workerCountSetting());
     const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.

@@ -1,10 +1,16 @@
 # The run of the filter: the workspace and its passes, the preview's
 # computation, both tiled transfers, documentBuffer and host memory as the
-# imaging core's memory source.
+# imaging core's memory source, the worker count from the environment.
 set(KELVORIN_RUN_PORTABLE
     run/HostMemorySource.cpp
     run/DocumentTransfer.cpp
     run/InterleavedTransfer.cpp
     run/FilterWorkspace.cpp
     run/WorkspacePasses.cpp
-    run/PreviewComputation.cpp)
+    run/PreviewComputation.cpp
+    run/WorkerCountSetting.cpp)
+if(WIN32)
+  list(APPEND KELVORIN_RUN_PORTABLE run/EnvironmentVariableWindows.cpp)
+else()
+  list(APPEND KELVORIN_RUN_PORTABLE run/EnvironmentVariableStd.cpp)
+endif()

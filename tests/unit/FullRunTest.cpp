@@ -17,8 +17,10 @@
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
+#include "run/WorkerCountSetting.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
+#include "run/HostMemorySource.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -156,9 +158,10 @@ Outcome runFull(const Case& c, const Pair& start, RandomState random, unsigned w
     ProgressLog log;
     const PassProgress progress{ProgressLog::report, &log};
     const MemorySource source = memory.source();
-    PixelBuffer& result =
-        runFullPasses(out.buffers.firstBuffer, out.buffers.secondBuffer, regionOf(c), c.light,
-                      c.dark, c.method, &progress, source, workers);
+    usePixelMemory(&source);
+    PixelBuffer& result = runFullPasses(out.buffers.firstBuffer, out.buffers.secondBuffer,
+                                        regionOf(c), c.light, c.dark, c.method, &progress, workers);
+    usePixelMemory(nullptr);
     out.inSecond = &result == &out.buffers.secondBuffer;
     out.random = randomState();
     out.progress = log.done;
@@ -203,23 +206,52 @@ unsigned allWorkers() {
     return n < kMaxWorkers ? n : kMaxWorkers;
 }
 
+constexpr char kThreadsVariable[] = "KELVORIN_THREADS";
+
+// Sets the variable, or removes it for null.
+void setThreadsVariable(const char* value) {
+#ifdef _WIN32
+    _putenv((std::string(kThreadsVariable) + "=" + (value != nullptr ? value : "")).c_str());
+#else
+    if (value != nullptr) {
+        setenv(kThreadsVariable, value, 1);
+    } else {
+        unsetenv(kThreadsVariable);
+    }
+#endif
+}
+
+// Every global the tests set, restored in TearDown whatever failed: the
+// random source, the pass path, the tuning, the pixel memory, the worker
+// count variable and the host state.
 class FullRunTest : public ::testing::Test {
   protected:
     RandomState savedRandom{};
     PassPath savedPath = PassPath::scalar;
     FullRunTuning savedTuning{};
+    const MemorySource* savedMemory = nullptr;
+    bool hadThreads = false;
+    std::string savedThreads;
     std::mt19937 rng{4321};
 
     void SetUp() override {
         savedRandom = randomState();
         savedPath = currentPassPath();
         savedTuning = fullRunTuning();
+        savedMemory = pixelMemory();
+        const char* threads = std::getenv(kThreadsVariable);
+        hadThreads = threads != nullptr;
+        savedThreads = hadThreads ? threads : "";
     }
     void TearDown() override {
         setRandomState(savedRandom);
         selectPassPath(savedPath);
         setFullRunTuning(savedTuning);
-        forceWorkerCount(0);
+        usePixelMemory(savedMemory);
+        setThreadsVariable(hadThreads ? savedThreads.c_str() : nullptr);
+        documentBuffer.init();
+        currentFilterRecord = nullptr;
+        basicSuite = nullptr;
     }
 };
 
@@ -357,14 +389,16 @@ TEST_F(FullRunTest, AnErrorFromProgressComesOutAfterTheWorkersEnd) {
         const PassProgress progress{ProgressLog::report, &log};
         TestMemory memory;
         const MemorySource source = memory.source();
+        usePixelMemory(&source);
         EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c), c.light,
-                                   c.dark, c.method, &progress, source, 4),
+                                   c.dark, c.method, &progress, 4),
                      std::runtime_error);
+        usePixelMemory(nullptr);
         EXPECT_EQ(log.done, (std::vector<int32_t>{0, 1, 2}));
     }
 }
 
-TEST(WorkerCountTest, TheVariableAndTheSeamFixTheCount) {
+TEST(WorkerCountTest, TheVariableReadsAsAPositiveNumber) {
     struct Text {
         const char* text;
         unsigned count;
@@ -374,40 +408,41 @@ TEST(WorkerCountTest, TheVariableAndTheSeamFixTheCount) {
                           Text{"3x", 0}, Text{"", 0}, Text{"two", 0}}) {
         EXPECT_EQ(parseWorkerCount(t.text), t.count) << t.text;
     }
-    forceWorkerCount(5);
-    EXPECT_EQ(chooseWorkerCount().count, 5u);
-    EXPECT_TRUE(chooseWorkerCount().forced);
-    forceWorkerCount(0);
-    const char* saved = std::getenv("KELVORIN_THREADS");
-    const std::string before = saved != nullptr ? saved : "";
-#ifdef _WIN32
-    _putenv("KELVORIN_THREADS=3");
-#else
-    setenv("KELVORIN_THREADS", "3", 1);
-#endif
-    EXPECT_EQ(chooseWorkerCount().count, 3u);
-    EXPECT_TRUE(chooseWorkerCount().forced);
-#ifdef _WIN32
-    _putenv(("KELVORIN_THREADS=" + before).c_str());
-#else
-    if (saved != nullptr) {
-        setenv("KELVORIN_THREADS", before.c_str(), 1);
-    } else {
-        unsetenv("KELVORIN_THREADS");
+    EXPECT_EQ(parseWorkerCount(nullptr), 0u);
+}
+
+// The variable fixes the full run to its count, even on an image
+// too small to be worth them; unset, the run takes one worker per processor
+// on an image large enough.
+TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
+    setThreadsVariable("3");
+    EXPECT_EQ(workerCountSetting(), 3u);
+    const Case small{"small", 40, 60, {}, 1, 0, 1};
+    Pair start;
+    start.make(small.width, small.height, rng);
+    TestMemory memory;
+    runFull(small, start, randomState(), workerCountSetting(), memory);
+    EXPECT_EQ(lastFullRunShape().workers, 3u);
+
+    setThreadsVariable(nullptr);
+    EXPECT_EQ(workerCountSetting(), 0u);
+    // Over 2^26 pixel iterations of method 2: work enough for some twenty
+    // workers.
+    const Case large{"large", 600, 600, {}, 32, 32, 2};
+    start.make(large.width, large.height, rng);
+    runFull(large, start, randomState(), workerCountSetting(), memory);
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors >= 1 && processors <= 20) {
+        EXPECT_EQ(lastFullRunShape().workers, processors);
     }
-#endif
-    const unsigned processors = availableProcessors();
-    EXPECT_GE(processors, 1u);
-    if (saved == nullptr) {
-        EXPECT_EQ(chooseWorkerCount().count, processors < kMaxWorkers ? processors : kMaxWorkers);
-        EXPECT_FALSE(chooseWorkerCount().forced);
-    }
+    EXPECT_LE(lastFullRunShape().workers, kMaxWorkers);
 }
 
 // The workspace: previews on the calling thread, then the full run with
 // method 2 on a team, its scratch from host memory; the random state that
 // the previews left is where the full run goes on.
 TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
+    usePixelMemory(&hostMemorySource());
     const uint32_t w = 260, h = 230;
     FilterWorkspace ws{};
     std::vector<uint32_t> backup(size_t(w) * h), work(size_t(w) * h), document(size_t(w) * h);
@@ -467,7 +502,7 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (unsigned workers : {1u, 3u, allWorkers()}) {
-            forceWorkerCount(workers);
+            setThreadsVariable(std::to_string(workers).c_str());
             work = initialWork;
             document = backup;
             lend(ws.backupBuffer, backup);
@@ -514,9 +549,6 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             }
         }
     }
-    documentBuffer.init();
-    currentFilterRecord = nullptr;
-    basicSuite = nullptr;
     ws.restore.forget();
 }
 
