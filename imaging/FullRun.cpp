@@ -4,6 +4,7 @@
 
 #include "imaging/FullRunPlan.h"
 #include "imaging/FullRunProgress.h"
+#include "imaging/LightDarkPasses.h"
 #include "imaging/FullRunScratch.h"
 #include "imaging/FullRunTeam.h"
 #include "imaging/RandomSource.h"
@@ -32,9 +33,26 @@ FullRunShape lastFullRunShape() {
     return lastShape;
 }
 
+namespace {
+
+// The plain run's calls in the full run's units: before each iteration,
+// its progress, then the question whether to go on.
+void reportPlain(void* context, int32_t done, int32_t total) {
+    const FullRunMonitor& monitor = *static_cast<const FullRunMonitor*>(context);
+    if (monitor.report != nullptr) {
+        monitor.report(monitor.context, done * kProgressPerIteration,
+                       total * kProgressPerIteration);
+    }
+    if (monitor.check != nullptr) {
+        monitor.check(monitor.context);
+    }
+}
+
+}  // namespace
+
 PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
                            int32_t light, int32_t dark, int32_t method,
-                           const PassProgress* progress, unsigned workers) {
+                           const FullRunMonitor* monitor, unsigned workers) {
     const uint32_t lightCount = light > 0 ? static_cast<uint32_t>(light) : 0;
     const uint32_t darkCount = dark > 0 ? static_cast<uint32_t>(dark) : 0;
     const uint32_t total = lightCount + darkCount;
@@ -46,11 +64,13 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     // jumping: the plain run.
     if (total == 0 || region.empty() || (byChance && !jumpable)) {
         lastShape = FullRunShape{true, 1, 1};
-        return runLightDarkIterations(first, second, region, light, dark, method, progress);
+        FullRunMonitor plain = monitor != nullptr ? *monitor : FullRunMonitor{};
+        const PassProgress progress{reportPlain, &plain};
+        return runLightDarkIterations(first, second, region, light, dark, method,
+                                      monitor != nullptr ? &progress : nullptr);
     }
 
-    FullRunTeam team;
-    FullRunPlan& plan = team.plan;
+    FullRunPlan plan{};
     plan.path = currentPassPath();
     unsigned wanted = plannedWorkers(workers, region, total, byChance);
 
@@ -74,18 +94,24 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     plan.stepRows = tuning.stepRows != 0 ? tuning.stepRows : kStepRows;
     cutIntoBands(plan, tuning.depth);
 
-    FullRunProgress reporter{progress, total, nullptr};
-    reporter.report(0);
-    startWorkers(team, tuning.threadLimit);
-    runAsCaller(team, reporter);
+    FullRunTeam team(plan);
+    FullRunProgress progress(monitor, team.plan);
+    team.progress = &progress;
+    progress.begin();
+    if (!progress.stopping()) {
+        startWorkers(team, tuning.threadLimit);
+        runAsCaller(team);
+    }
     giveBackScratch(scratch);
 
+    // Completed or stopped, the sequence goes on where the whole run's draws
+    // leave it.
     if (byChance) {
         setRandomState(jumpRandomState(start, 8 * region.pixelCount() * total));
     }
-    lastShape = FullRunShape{false, team.started + 1, plan.depth};
-    if (reporter.error) {
-        std::rethrow_exception(reporter.error);
+    lastShape = FullRunShape{false, team.started + 1, team.plan.depth};
+    if (progress.error()) {
+        std::rethrow_exception(progress.error());
     }
     return total % 2 == 0 ? first : second;
 }

@@ -1,9 +1,9 @@
 // The full run of the light and dark iterations, at the speed of memory and
 // on every core: a batch of consecutive iterations per sweep over memory
 // (temporal blocking), and the region's rows split into bands among
-// workers. Both buffers, the place of the result, the random source's state
-// afterwards and the progress calls (their values, order and thread) are
-// those of runLightDarkIterations with the same arguments.
+// workers. Both buffers, the place of the result and the random source's
+// state afterwards are those of runLightDarkIterations with the same
+// arguments; progress is reported in finer units, as the work advances.
 //
 // How: the region's rows are cut into bands (one, or a few per worker, which
 // the workers claim one by one). Within a batch of d iterations a band is
@@ -23,17 +23,40 @@
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
+// The host's side of a full run. Both calls are made on the calling thread
+// only, in order. report: done never falls, total is fixed for the run, the
+// first call (0, total) comes before any work and done stays below total.
+// check: asks whether to go on, at least every kCheckWork pixel iterations
+// of one worker's work (and every 1/32 of the run); it raises to stop the
+// run. Either may raise, and the run then stops the same way. Either may be
+// null.
+struct FullRunMonitor {
+    void (*report)(void* context, int32_t done, int32_t total);
+    void (*check)(void* context);
+    void* context;
+};
+
+// Progress units per iteration: a run of n iterations reports a total of
+// kProgressPerIteration x n.
+constexpr int32_t kProgressPerIteration = 32;
+
 // Runs the iterations as runLightDarkIterations does (same arguments, same
 // result), with `workers` workers (0: one per processor, fewer for small
 // runs; see WorkerCount.h). The calling thread is one of them and makes
-// every progress call, as iterations complete; the other workers are
+// every call of the monitor (which may be null); the other workers are
 // threads started here and ended before this returns. Their scratch comes
 // from the pixel memory (PixelBuffer.h), taken and given back on the
 // calling thread; when a block or a thread cannot be had the run goes on
 // with fewer workers (a refusal raised by memory is not passed on).
+//
+// When the monitor raises, every worker stops at its next check (after the
+// piece of rows it is on), all are joined, every block goes back and the
+// error comes out of this call. Both buffers then hold partial work, and
+// with method 2 the random source stands where the completed run would
+// have left it.
 PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
                            int32_t light, int32_t dark, int32_t method,
-                           const PassProgress* progress, unsigned workers);
+                           const FullRunMonitor* monitor, unsigned workers);
 
 // Seams for tests and benchmarks.
 struct FullRunTuning {

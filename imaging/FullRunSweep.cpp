@@ -44,7 +44,7 @@ uint32_t smaller(uint32_t a, uint32_t b) {
 // iteration j stays j rows away from the boundary, whose rows the neighbour
 // may still read as they were; fillBoundary fills them in.
 void sweepBand(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned band,
-               unsigned worker) {
+               unsigned worker, FullRunProgress& progress) {
     const uint32_t count = end - first;
     const bool shrinkTop = band > 0;
     const bool shrinkBottom = band + 1 < plan.bands;
@@ -71,7 +71,11 @@ void sweepBand(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned b
             }
             if (limit > done[j]) {
                 iterateRows(plan, first + j, done[j], limit, upperWord[j], plan.codes[worker]);
+                progress.add(worker, uint64_t(limit - done[j]) * plan.region.width());
                 done[j] = limit;
+                if (progress.stopping()) {
+                    return;
+                }
             }
         }
     }
@@ -81,10 +85,11 @@ void sweepBand(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned b
 // of j. Boundaries are at least twice the depth apart, so workers at
 // different boundaries touch different rows.
 void fillBoundary(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned band,
-                  unsigned worker) {
+                  unsigned worker, FullRunProgress& progress) {
     const uint32_t boundary = plan.bandTop[band];
-    for (uint32_t j = 1; j < end - first; ++j) {
+    for (uint32_t j = 1; j < end - first && !progress.stopping(); ++j) {
         uint32_t upperWord = plan.byChance ? upperWordAt(plan, first + j, boundary - j) : 0;
         iterateRows(plan, first + j, boundary - j, boundary + j, upperWord, plan.codes[worker]);
+        progress.add(worker, uint64_t(2 * j) * plan.region.width());
     }
 }

@@ -8,23 +8,34 @@ uint32_t smaller(uint32_t a, uint32_t b) {
     return a < b ? a : b;
 }
 
-// The bands (or boundaries) of phase `phase` that `worker` claims.
-void runPhase(const FullRunPlan& plan, FullRunClaims& claims, unsigned phase, unsigned worker) {
+// The bands (or boundaries) of phase `phase` that `worker` claims, until
+// none is left or the run is stopping.
+void runPhase(FullRunTeam& team, unsigned phase, unsigned worker) {
+    const FullRunPlan& plan = team.plan;
+    FullRunProgress& progress = *team.progress;
     const unsigned perBatch = phasesPerBatch(plan);
     const uint32_t first = phase / perBatch * plan.depth;
     const uint32_t end = smaller(first + plan.depth, plan.total);
     const bool sweeps = phase % perBatch == 0;
-    std::atomic<unsigned>& next = claims.next[phase % 2];
-    for (;;) {
+    std::atomic<unsigned>& next = team.claims.next[phase % 2];
+    while (!progress.stopping()) {
         const unsigned item = next.fetch_add(1, std::memory_order_relaxed);
         if (sweeps && item < plan.bands) {
-            sweepBand(plan, first, end, item, worker);
+            sweepBand(plan, first, end, item, worker, progress);
         } else if (!sweeps && item + 1 < plan.bands) {
-            fillBoundary(plan, first, end, item + 1, worker);
+            fillBoundary(plan, first, end, item + 1, worker, progress);
         } else {
             return;
         }
     }
+}
+
+// The calling thread, waiting for the others at a barrier, still passes
+// the checkpoints their work reaches.
+constexpr unsigned kPollMilliseconds = 2;
+
+void pollProgress(void* context) {
+    static_cast<FullRunProgress*>(context)->poll();
 }
 
 // A thread's life: each phase, then a barrier; it ends after the last one.
@@ -33,7 +44,7 @@ void workerMain(void* argument) {
     FullRunTeam& team = *member.team;
     const unsigned phases = batchCount(team.plan) * phasesPerBatch(team.plan);
     for (unsigned phase = 0; phase < phases; ++phase) {
-        runPhase(team.plan, team.claims, phase, member.index);
+        runPhase(team, phase, member.index);
         team.barrier.arriveAndWait();
     }
 }
@@ -63,29 +74,21 @@ unsigned startWorkers(FullRunTeam& team, int threadLimit) {
     return started;
 }
 
-void runAsCaller(FullRunTeam& team, FullRunProgress& reporter) {
+void runAsCaller(FullRunTeam& team) {
     const FullRunPlan& plan = team.plan;
     const bool inTeam = team.started > 0;
-    const unsigned perBatch = phasesPerBatch(plan);
-    const unsigned phases = batchCount(plan) * perBatch;
+    const unsigned phases = batchCount(plan) * phasesPerBatch(plan);
     for (unsigned phase = 0; phase < phases; ++phase) {
         // Phase - 1's counter is no longer in use: everyone has passed the
         // barrier that started this phase.
         team.claims.next[(phase + 1) % 2].store(0, std::memory_order_relaxed);
-        runPhase(plan, team.claims, phase, 0);
+        runPhase(team, phase, 0);
         if (inTeam) {
-            team.barrier.arriveAndWait();
-        }
-        if (phase % perBatch == perBatch - 1) {
-            // Every worker has finished the batch: its iterations are done.
-            const uint32_t firstOfBatch = phase / perBatch * plan.depth;
-            const uint32_t end = smaller(firstOfBatch + plan.depth, plan.total);
-            for (uint32_t done = firstOfBatch + 1; done <= end && done < plan.total; ++done) {
-                reporter.report(done);
-            }
+            team.barrier.arriveAndWaitPolling(kPollMilliseconds, pollProgress, team.progress);
         }
     }
     for (unsigned i = 1; i <= team.started; ++i) {
         joinWorkerThread(team.threads[i]);
     }
+    team.progress->finish();
 }

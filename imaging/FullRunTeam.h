@@ -30,8 +30,16 @@ struct FullRunTeam {
     WorkerThread threads[kMaxWorkers];
     FullRunMember members[kMaxWorkers];
     unsigned started;  // threads running beside the calling thread
+    FullRunProgress* progress;
 
-    FullRunTeam() : plan(), claims(), barrier(1), threads(), members(), started(0) {}
+    explicit FullRunTeam(const FullRunPlan& thePlan)
+        : plan(thePlan),
+          claims(),
+          barrier(1),
+          threads(),
+          members(),
+          started(0),
+          progress(nullptr) {}
 };
 
 // Starts up to plan.workers - 1 threads (no more than threadLimit when it is
@@ -39,6 +47,7 @@ struct FullRunTeam {
 // before. Returns how many started.
 unsigned startWorkers(FullRunTeam& team, int threadLimit);
 
-// The calling thread's share of every phase; after each batch the
-// iterations it completed are reported. Then joins the threads.
-void runAsCaller(FullRunTeam& team, FullRunProgress& reporter);
+// The calling thread's share of every phase, passing progress's checkpoints
+// as the work goes (while it waits at a barrier too); once the run is
+// stopping every phase left is empty. Then joins the threads.
+void runAsCaller(FullRunTeam& team);

@@ -36,6 +36,10 @@ class WorkerBarrier {
     // the new count (for a team that turned out smaller than planned).
     void setCount(unsigned count);
     void arriveAndWait();
+    // The same, but every `milliseconds` while it waits it calls
+    // whileWaiting(context), with the barrier not held.
+    void arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void* context),
+                              void* context);
 
   private:
     // The platform's lock, condition and counters, built in place.

@@ -1,5 +1,6 @@
 // Worker threads everywhere but Windows: std::thread, a mutex with a
 // condition variable for the barrier, and the process's processor set.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -92,5 +93,27 @@ void WorkerBarrier::arriveAndWait() {
         state.condition.notify_all();
     } else {
         state.condition.wait(hold, [&] { return state.round != round; });
+    }
+}
+
+void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void*),
+                                         void* context) {
+    BarrierState& state = stateOf(state_);
+    std::unique_lock<std::mutex> hold(state.lock);
+    const unsigned round = state.round;
+    if (++state.arrived >= state.count) {
+        state.arrived = 0;
+        ++state.round;
+        state.condition.notify_all();
+        return;
+    }
+    while (state.round == round) {
+        if (state.condition.wait_for(hold, std::chrono::milliseconds(milliseconds)) ==
+                std::cv_status::timeout &&
+            state.round == round) {
+            hold.unlock();
+            whileWaiting(context);
+            hold.lock();
+        }
     }
 }

@@ -103,3 +103,25 @@ void WorkerBarrier::arriveAndWait() {
     }
     ReleaseSRWLockExclusive(&state.lock);
 }
+
+void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void*),
+                                         void* context) {
+    BarrierState& state = stateOf(state_);
+    AcquireSRWLockExclusive(&state.lock);
+    const unsigned round = state.round;
+    if (++state.arrived >= state.count) {
+        state.arrived = 0;
+        ++state.round;
+        WakeAllConditionVariable(&state.condition);
+    } else {
+        while (state.round == round) {
+            if (!SleepConditionVariableSRW(&state.condition, &state.lock, milliseconds, 0) &&
+                state.round == round) {
+                ReleaseSRWLockExclusive(&state.lock);
+                whileWaiting(context);
+                AcquireSRWLockExclusive(&state.lock);
+            }
+        }
+    }
+    ReleaseSRWLockExclusive(&state.lock);
+}
