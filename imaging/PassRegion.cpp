@@ -44,7 +44,8 @@ PassRegion previewRunRegion(const PassRegion& filterArea, uint32_t windowLeft, u
     }
     const int64_t left = std::max<int64_t>(int64_t(windowLeft) + 1, interior.left);
     const int64_t top = std::max<int64_t>(int64_t(windowTop) + 1, interior.top);
-    const int64_t right = std::min<int64_t>(int64_t(windowLeft) + 1 + kPreviewSize, interior.right);
+    const int64_t right =
+        std::min<int64_t>(int64_t(windowLeft) + 1 + kPreviewSize, interior.right);
     const int64_t bottom =
         std::min<int64_t>(int64_t(windowTop) + 1 + kPreviewSize, interior.bottom);
     return clipToImage(left, top, right, bottom, interior.right, interior.bottom);
