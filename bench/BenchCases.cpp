@@ -124,9 +124,15 @@ bool setUpFullRun(std::string& label) {
     return true;
 }
 
+// A host whose progress and abort test cost nothing: what remains is the
+// run's own checking.
+void reportNothing(void*, int32_t, int32_t) {}
+void goOn(void*) {}
+
 template <int method, unsigned workers>
 void fullRun() {
-    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, nullptr, workers);
+    const FullRunMonitor monitor{reportNothing, goOn, nullptr};
+    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, &monitor, workers);
 }
 
 // Preview refreshes as the dialog makes them: the passes around the window,
