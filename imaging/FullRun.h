@@ -26,10 +26,10 @@
 // The host's side of a full run. Both calls are made on the calling thread
 // only, in order. report: done never falls, total is fixed for the run, the
 // first call (0, total) comes before any work and done stays below total.
-// check: asks whether to go on, at least every kCheckWork pixel iterations
-// of one worker's work (and every 1/32 of the run); it raises to stop the
-// run. Either may raise, and the run then stops the same way. Either may be
-// null.
+// check: asks whether to go on, at checkpoints a few milliseconds of one
+// core's work apart and at most 1/32 of the run apart (FullRunProgress.h);
+// it raises to stop the run. report may raise too, and the run then stops
+// the same way. Either may be null.
 struct FullRunMonitor {
     void (*report)(void* context, int32_t done, int32_t total);
     void (*check)(void* context);

@@ -13,8 +13,13 @@ FullRunProgress::FullRunProgress(const FullRunMonitor* monitor, const FullRunPla
       next_(0),
       total_(kProgressPerIteration * static_cast<int32_t>(plan.total)),
       reported_(-1) {
+    // A team checks as often in time as one worker does, up to four workers;
+    // a larger one checks more often, so that a checkpoint is never more
+    // than four workers' share of work (a few milliseconds of one core's
+    // work) away.
     const uint64_t perWorker = plan.byChance ? kCheckWork / 4 : kCheckWork;
-    step_ = std::max<uint64_t>(std::min(work_ / 32, perWorker * workers_), 1);
+    const uint64_t team = std::min(workers_, kCheckTeam);
+    step_ = std::max<uint64_t>(std::min(work_ / 32, perWorker * team), 1);
 }
 
 void FullRunProgress::begin() {

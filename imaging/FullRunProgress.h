@@ -2,10 +2,11 @@
 // Work is counted in pixel iterations, by each worker after each piece of
 // rows. At fixed points of the run's work (checkpoints, the first at its
 // start) the calling thread reports progress and asks whether to go on; the
-// checkpoints lie at most 1/32 of the run apart and about kCheckWork pixel
-// iterations per worker apart, so how many calls a run makes depends on its
-// size and team, never on timing. A raised error stops the run: it is kept,
-// and every worker leaves its work at its next check.
+// checkpoints lie at most 1/32 of the run apart and kCheckWork pixel
+// iterations per worker apart (of at most kCheckTeam workers), so how many
+// calls a run makes depends on its size and team, never on timing. A raised
+// error stops the run: it is kept, and every worker leaves its work at its
+// next check.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 // Pixel iterations of one worker between two checkpoints: about a
 // millisecond of method 1 on one core (method 2 counts four times).
 constexpr uint64_t kCheckWork = uint64_t(1) << 22;
+constexpr unsigned kCheckTeam = 4;
 
 class FullRunProgress {
   public:
