@@ -1,5 +1,6 @@
 #include "bench/BenchCases.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -9,7 +10,9 @@
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
+#include "imaging/PixelBuffer.h"
 #include "imaging/WorkerCount.h"
+#include "imaging/WorkerThreads.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 
@@ -100,8 +103,7 @@ void iterate() {
 
 // The full run after OK: Light 8 and Dark 8 on the fastest path, with a
 // given number of workers (0: as many as the module takes by itself, one
-// per processor unless KELVORIN_THREADS says otherwise). Scratch from the
-// heap.
+// per processor). Scratch from the heap, installed as the pixel memory.
 void* allocateScratch(void*, size_t bytes) {
     return ::operator new(bytes);
 }
@@ -116,14 +118,21 @@ bool setUpFullRun(std::string& label) {
     if (!makePair(label)) {
         return false;
     }
-    const unsigned count = workers != 0 ? workers : chooseWorkerCount().count;
+    usePixelMemory(&heapScratch);
+    const unsigned count = workers != 0 ? workers : std::min(availableProcessors(), kMaxWorkers);
     label += " with " + std::to_string(count) + (count == 1 ? " worker" : " workers");
     return true;
 }
 
+// A host whose progress and abort test cost nothing: what remains is the
+// run's own checking.
+void reportNothing(void*, int32_t, int32_t) {}
+void goOn(void*) {}
+
 template <int method, unsigned workers>
 void fullRun() {
-    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, nullptr, heapScratch, workers);
+    const FullRunMonitor monitor{reportNothing, goOn, nullptr};
+    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, &monitor, workers);
 }
 
 // Preview refreshes as the dialog makes them: the passes around the window,

@@ -1,16 +1,16 @@
 // The full run of the light and dark iterations, at the speed of memory and
-// on every core: several consecutive iterations per pass over memory
+// on every core: a batch of consecutive iterations per sweep over memory
 // (temporal blocking), and the region's rows split into bands among
-// workers. Both buffers, the place of the result, the random source's state
-// afterwards and the progress calls (their values, order and thread) are
-// those of runLightDarkIterations with the same arguments.
+// workers. Both buffers, the place of the result and the random source's
+// state afterwards are those of runLightDarkIterations with the same
+// arguments; progress is reported in finer units, as the work advances.
 //
 // How: the region's rows are cut into bands (one, or a few per worker, which
-// the workers claim one by one). Within a pass of d iterations a band is
+// the workers claim one by one). Within a batch of d iterations a band is
 // swept from top to bottom, every iteration one row behind the one before
 // it, so that the rows an iteration reads are still in cache and the two
 // buffers are used in place, exactly as the plain run uses them. Iteration
-// j of a pass leaves out the j rows next to each neighbouring band (whose
+// j of a batch leaves out the j rows next to each neighbouring band (whose
 // values it would need too early); after a barrier those triangles are
 // filled in, boundary by boundary. With method 2 every piece of rows starts
 // its random draws where the plain run's sequence stands at its first
@@ -20,27 +20,48 @@
 #include <cstdint>
 
 #include "imaging/LightDarkPasses.h"
-#include "imaging/MemorySource.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
+// The host's side of a full run. Both calls are made on the calling thread
+// only, in order. report: done never falls, total is fixed for the run, the
+// first call (0, total) comes before any work and done stays below total.
+// check: asks whether to go on, at checkpoints a few milliseconds of one
+// core's work apart and at most 1/32 of the run apart (FullRunProgress.h);
+// it raises to stop the run. report may raise too, and the run then stops
+// the same way. Either may be null.
+struct FullRunMonitor {
+    void (*report)(void* context, int32_t done, int32_t total);
+    void (*check)(void* context);
+    void* context;
+};
+
+// Progress units per iteration: a run of n iterations reports a total of
+// kProgressPerIteration x n.
+constexpr int32_t kProgressPerIteration = 32;
+
 // Runs the iterations as runLightDarkIterations does (same arguments, same
-// result), with up to `workers` workers (0: as WorkerCount.h chooses, fewer
-// for small runs). The calling thread is one of them and makes every
-// progress call, as iterations complete; the other workers are threads
-// started here and ended before this returns. Their scratch comes from
-// memory, taken and given back on the calling thread; when a block or a
-// thread cannot be had the run goes on with fewer workers (a refusal raised
-// by memory is not passed on).
+// result), with `workers` workers (0: one per processor, fewer for small
+// runs; see WorkerCount.h). The calling thread is one of them and makes
+// every call of the monitor (which may be null); the other workers are
+// threads started here and ended before this returns. Their scratch comes
+// from the pixel memory (PixelBuffer.h), taken and given back on the
+// calling thread; when a block or a thread cannot be had the run goes on
+// with fewer workers (a refusal raised by memory is not passed on).
+//
+// When the monitor raises, every worker stops at its next check (after the
+// piece of rows it is on), all are joined, every block goes back and the
+// error comes out of this call. Both buffers then hold partial work, and
+// with method 2 the random source stands where the completed run would
+// have left it.
 PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
                            int32_t light, int32_t dark, int32_t method,
-                           const PassProgress* progress, const MemorySource& memory,
-                           unsigned workers);
+                           const FullRunMonitor* monitor, unsigned workers);
 
 // Seams for tests and benchmarks.
 struct FullRunTuning {
-    unsigned depth;     // iterations per pass over memory; 0: automatic
-    unsigned stepRows;  // rows the first iteration of a pass advances at a time; 0: automatic
+    unsigned depth;     // iterations per batch; 0: automatic
+    unsigned stepRows;  // rows the first iteration of a batch advances at a time; 0: automatic
     int threadLimit;    // most threads one run may start; negative: no limit
 };
 void setFullRunTuning(const FullRunTuning& tuning);
@@ -50,6 +71,6 @@ FullRunTuning fullRunTuning();
 struct FullRunShape {
     bool plain;        // handed to runLightDarkIterations as it stands
     unsigned workers;  // the calling thread included
-    unsigned depth;    // iterations per pass
+    unsigned depth;    // iterations per batch
 };
 FullRunShape lastFullRunShape();

@@ -4,14 +4,8 @@
 // (WorkerThreadsWindows.cpp, WorkerThreadsStd.cpp).
 #pragma once
 
-#include <cstddef>
-
 // The processors this process may run on; at least 1.
 unsigned availableProcessors();
-
-// The value of an environment variable, copied into out (terminated, at
-// most size bytes); false when it is not set or does not fit.
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size);
 
 // One worker thread: it runs entry(argument) and ends. The record is the
 // caller's and must stay in place until joinWorkerThread has returned.
@@ -42,6 +36,10 @@ class WorkerBarrier {
     // the new count (for a team that turned out smaller than planned).
     void setCount(unsigned count);
     void arriveAndWait();
+    // The same, but every `milliseconds` while it waits it calls
+    // whileWaiting(context), with the barrier not held.
+    void arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void* context),
+                              void* context);
 
   private:
     // The platform's lock, condition and counters, built in place.

@@ -1,8 +1,7 @@
 // Worker threads everywhere but Windows: std::thread, a mutex with a
 // condition variable for the barrier, and the process's processor set.
+#include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -44,19 +43,6 @@ unsigned availableProcessors() {
 #endif
     const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? count : 1;
-}
-
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size) {
-    const char* value = std::getenv(name);
-    if (size == 0) {
-        return false;
-    }
-    out[0] = '\0';
-    if (value == nullptr || std::strlen(value) >= size) {
-        return false;
-    }
-    std::memcpy(out, value, std::strlen(value) + 1);
-    return true;
 }
 
 bool startWorkerThread(WorkerThread& thread) {
@@ -107,5 +93,27 @@ void WorkerBarrier::arriveAndWait() {
         state.condition.notify_all();
     } else {
         state.condition.wait(hold, [&] { return state.round != round; });
+    }
+}
+
+void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void*),
+                                         void* context) {
+    BarrierState& state = stateOf(state_);
+    std::unique_lock<std::mutex> hold(state.lock);
+    const unsigned round = state.round;
+    if (++state.arrived >= state.count) {
+        state.arrived = 0;
+        ++state.round;
+        state.condition.notify_all();
+        return;
+    }
+    while (state.round == round) {
+        if (state.condition.wait_for(hold, std::chrono::milliseconds(milliseconds)) ==
+                std::cv_status::timeout &&
+            state.round == round) {
+            hold.unlock();
+            whileWaiting(context);
+            hold.lock();
+        }
     }
 }

@@ -51,18 +51,6 @@ unsigned availableProcessors() {
     return count > 0 ? count : 1;
 }
 
-bool readEnvironmentVariable(const char* name, char* out, std::size_t size) {
-    if (size == 0 || size > 0x7FFFFFFF) {
-        return false;
-    }
-    const DWORD length = GetEnvironmentVariableA(name, out, static_cast<DWORD>(size));
-    if (length == 0 || length >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    return true;
-}
-
 bool startWorkerThread(WorkerThread& thread) {
     HANDLE handle = CreateThread(nullptr, kStackReserve, threadMain, &thread,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
@@ -111,6 +99,28 @@ void WorkerBarrier::arriveAndWait() {
     } else {
         while (state.round == round) {
             SleepConditionVariableSRW(&state.condition, &state.lock, INFINITE, 0);
+        }
+    }
+    ReleaseSRWLockExclusive(&state.lock);
+}
+
+void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWaiting)(void*),
+                                         void* context) {
+    BarrierState& state = stateOf(state_);
+    AcquireSRWLockExclusive(&state.lock);
+    const unsigned round = state.round;
+    if (++state.arrived >= state.count) {
+        state.arrived = 0;
+        ++state.round;
+        WakeAllConditionVariable(&state.condition);
+    } else {
+        while (state.round == round) {
+            if (!SleepConditionVariableSRW(&state.condition, &state.lock, milliseconds, 0) &&
+                state.round == round) {
+                ReleaseSRWLockExclusive(&state.lock);
+                whileWaiting(context);
+                AcquireSRWLockExclusive(&state.lock);
+            }
         }
     }
     ReleaseSRWLockExclusive(&state.lock);

@@ -7,7 +7,11 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/PassKernelsScalar.cpp
     imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
-    imaging/WorkerCount.cpp
+    imaging/FullRunPlan.cpp
+    imaging/FullRunSweep.cpp
+    imaging/FullRunScratch.cpp
+    imaging/FullRunProgress.cpp
+    imaging/FullRunTeam.cpp
     imaging/FullRun.cpp)
 
 # The workers' threads: the platform's own calls, chosen by platform.

@@ -1,17 +1,26 @@
 // The workspace's run of the passes: restore, region, iterations.
 #include "host/Coordinates.h"
+#include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
-#include "run/HostMemorySource.h"
+#include "run/WorkerCountSetting.h"
 
 namespace {
 
 void reportToHost(void* context, int32_t done, int32_t total) {
     static_cast<FilterRecord*>(context)->progressProc(done, total);
+}
+
+// The user's cancel, as the transfers take it: the host's abort test.
+void askHostToGoOn(void* context) {
+    const FilterRecord* record = static_cast<const FilterRecord*>(context);
+    if (record->abortProc != nullptr && record->abortProc()) {
+        throw HostError(userCanceledErr);
+    }
 }
 
 // The part of the image the filter may change: the host's filter rectangle
@@ -40,15 +49,16 @@ PixelBuffer& FilterWorkspace::runPasses() {
         preview ? previewRunRegion(area, previewLeft, previewTop) : fullRunRegion(area);
 
     FilterRecord* record = currentFilterRecord;
-    const PassProgress hostProgress{reportToHost, record};
-    const bool reports = !preview && record != nullptr && record->progressProc != nullptr;
+    const FullRunMonitor hostMonitor{
+        record != nullptr && record->progressProc != nullptr ? reportToHost : nullptr,
+        askHostToGoOn, record};
 
     // Previews stay small and on this thread; the full run takes every core.
     PixelBuffer& result =
         preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
                                          nullptr)
                 : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
-                                reports ? &hostProgress : nullptr, hostMemorySource(), 0);
+                                record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
     const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.

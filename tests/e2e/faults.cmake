@@ -19,7 +19,8 @@ function(kelvorin_fault_test name)
 endfunction()
 
 # 150 x 100 pixels in 64 x 64 tiles: 6 tiles a plane, 36 advanceState calls
-# and 12 abort tests in a run. The host's own code for a failed advanceState.
+# and 12 abort tests in the read and write passes, and 32 more in the full
+# run after OK (Light 8 Dark 8: one at each 1/32 of its work). The host's own code for a failed advanceState.
 set(FAULT_DOCUMENT --generate 150x100 --tile 64x64 --row-padding 5 --fail-advance 0:-30000)
 foreach(dialog ok cancel)
   foreach(kind refuse-alloc fail-advance cancel)

@@ -3,23 +3,32 @@
 // the random source's state afterwards and the progress calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "entry/PluginMain.h"
+#include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
+#include "run/WorkerCountSetting.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
+#include "run/HostMemorySource.h"
+#include "tests/support/DialogStub.h"
 #include "tests/support/PassPaths.h"
+#include "tests/support/PluginRun.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -66,24 +75,70 @@ struct Pair {
     }
 };
 
-// Progress calls, and whether every one came on the thread that made it.
+// The monitor's calls, and whether every one came on the thread that made
+// them. It raises at the Nth report or the Nth check, when asked to.
 struct ProgressLog {
     std::vector<int32_t> done;
     int32_t total = -1;
+    bool sameTotal = true;
+    int checks = 0;
     bool onCaller = true;
     std::thread::id caller = std::this_thread::get_id();
-    int32_t throwAt = -1;
+    size_t throwAtReport = 0;  // 1-based; 0: never
+    int cancelAtCheck = 0;     // 1-based; 0: never
 
-    static void report(void* context, int32_t iterationsDone, int32_t iterations) {
+    static void report(void* context, int32_t done, int32_t total) {
         ProgressLog& log = *static_cast<ProgressLog*>(context);
-        log.done.push_back(iterationsDone);
-        log.total = iterations;
+        log.done.push_back(done);
+        log.sameTotal = log.sameTotal && (log.total < 0 || log.total == total);
+        log.total = total;
         log.onCaller = log.onCaller && std::this_thread::get_id() == log.caller;
-        if (iterationsDone == log.throwAt) {
+        if (log.done.size() == log.throwAtReport) {
             throw std::runtime_error("progress");
         }
     }
+    static void check(void* context) {
+        ProgressLog& log = *static_cast<ProgressLog*>(context);
+        ++log.checks;
+        log.onCaller = log.onCaller && std::this_thread::get_id() == log.caller;
+        if (log.checks == log.cancelAtCheck) {
+            throw std::logic_error("cancel");
+        }
+    }
+    FullRunMonitor monitor() { return FullRunMonitor{report, check, this}; }
 };
+
+// Reports that move: the first (0, total) with total fixed at 32 per
+// iteration, then rising, below the total, at most 1/32 of the run apart
+// and reaching its last 1/32 (or one pixel iteration apart, for runs of
+// fewer than 32); none for a run without iterations. A plain run (nothing
+// to split) reports before each iteration.
+::testing::AssertionResult soundProgress(const ProgressLog& log, int32_t iterations,
+                                         uint64_t pixels, bool plain) {
+    const int32_t total = kProgressPerIteration * iterations;
+    if (iterations == 0) {
+        return log.done.empty() ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "a run of none reported";
+    }
+    if (log.done.empty() || log.done[0] != 0 || log.total != total || !log.sameTotal) {
+        return ::testing::AssertionFailure() << "the first report is not (0, " << total << ")";
+    }
+    const uint64_t work = pixels * uint64_t(iterations);
+    const int32_t perPixelIteration =
+        work == 0 ? total : static_cast<int32_t>((uint64_t(total) + work - 1) / work);
+    const int32_t gap = plain ? kProgressPerIteration : std::max(total / 32 + 1, perPixelIteration);
+    for (size_t i = 1; i < log.done.size(); ++i) {
+        if (log.done[i] <= log.done[i - 1] || log.done[i] >= total ||
+            log.done[i] - log.done[i - 1] > gap) {
+            return ::testing::AssertionFailure()
+                   << "report " << i << " is " << log.done[i] << " after " << log.done[i - 1];
+        }
+    }
+    if (total - log.done.back() > gap) {
+        return ::testing::AssertionFailure() << "the last report is " << log.done.back();
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // A memory source of the test's own: counts, checks the thread, refuses
 // from a given allocation on.
@@ -118,8 +173,7 @@ struct Outcome {
     Pair buffers;
     bool inSecond = false;
     RandomState random{};
-    std::vector<int32_t> progress;
-    bool progressOnCaller = true;
+    ProgressLog log;
 };
 
 struct Case {
@@ -138,13 +192,10 @@ Outcome runPlain(const Case& c, const Pair& start, RandomState random) {
     Outcome out;
     out.buffers = start;
     setRandomState(random);
-    ProgressLog log;
-    const PassProgress progress{ProgressLog::report, &log};
     PixelBuffer& result = runLightDarkIterations(out.buffers.firstBuffer, out.buffers.secondBuffer,
-                                                 regionOf(c), c.light, c.dark, c.method, &progress);
+                                                 regionOf(c), c.light, c.dark, c.method, nullptr);
     out.inSecond = &result == &out.buffers.secondBuffer;
     out.random = randomState();
-    out.progress = log.done;
     return out;
 }
 
@@ -153,20 +204,19 @@ Outcome runFull(const Case& c, const Pair& start, RandomState random, unsigned w
     Outcome out;
     out.buffers = start;
     setRandomState(random);
-    ProgressLog log;
-    const PassProgress progress{ProgressLog::report, &log};
+    const FullRunMonitor monitor = out.log.monitor();
     const MemorySource source = memory.source();
-    PixelBuffer& result =
-        runFullPasses(out.buffers.firstBuffer, out.buffers.secondBuffer, regionOf(c), c.light,
-                      c.dark, c.method, &progress, source, workers);
+    usePixelMemory(&source);
+    PixelBuffer& result = runFullPasses(out.buffers.firstBuffer, out.buffers.secondBuffer,
+                                        regionOf(c), c.light, c.dark, c.method, &monitor, workers);
+    usePixelMemory(nullptr);
     out.inSecond = &result == &out.buffers.secondBuffer;
     out.random = randomState();
-    out.progress = log.done;
-    out.progressOnCaller = log.onCaller;
     return out;
 }
 
-::testing::AssertionResult sameOutcome(const Outcome& expected, const Outcome& actual) {
+::testing::AssertionResult sameOutcome(const Case& c, const Outcome& expected,
+                                       const Outcome& actual) {
     for (int b = 0; b < 2; ++b) {
         const std::vector<uint32_t>& e = b == 0 ? expected.buffers.first : expected.buffers.second;
         const std::vector<uint32_t>& a = b == 0 ? actual.buffers.first : actual.buffers.second;
@@ -186,13 +236,12 @@ Outcome runFull(const Case& c, const Pair& start, RandomState random, unsigned w
         expected.random.lower != actual.random.lower) {
         return ::testing::AssertionFailure() << "random state differs";
     }
-    if (expected.progress != actual.progress) {
-        return ::testing::AssertionFailure() << "progress calls differ";
+    if (!actual.log.onCaller) {
+        return ::testing::AssertionFailure() << "a monitor call came on another thread";
     }
-    if (!actual.progressOnCaller) {
-        return ::testing::AssertionFailure() << "a progress call came on another thread";
-    }
-    return ::testing::AssertionSuccess();
+    const int32_t iterations = std::max(c.light, 0) + std::max(c.dark, 0);
+    return soundProgress(actual.log, iterations, regionOf(c).pixelCount(),
+                         lastFullRunShape().plain);
 }
 
 using testpaths::availablePaths;
@@ -203,23 +252,53 @@ unsigned allWorkers() {
     return n < kMaxWorkers ? n : kMaxWorkers;
 }
 
+constexpr char kThreadsVariable[] = "KELVORIN_THREADS";
+
+// Sets the variable, or removes it for null.
+void setThreadsVariable(const char* value) {
+#ifdef _WIN32
+    _putenv((std::string(kThreadsVariable) + "=" + (value != nullptr ? value : "")).c_str());
+#else
+    if (value != nullptr) {
+        setenv(kThreadsVariable, value, 1);
+    } else {
+        unsetenv(kThreadsVariable);
+    }
+#endif
+}
+
+// Every global the tests set, restored in TearDown whatever failed: the
+// random source, the pass path, the tuning, the pixel memory, the worker
+// count variable, the host state and the dialog's stand-in.
 class FullRunTest : public ::testing::Test {
   protected:
     RandomState savedRandom{};
     PassPath savedPath = PassPath::scalar;
     FullRunTuning savedTuning{};
+    const MemorySource* savedMemory = nullptr;
+    bool hadThreads = false;
+    std::string savedThreads;
     std::mt19937 rng{4321};
 
     void SetUp() override {
         savedRandom = randomState();
         savedPath = currentPassPath();
         savedTuning = fullRunTuning();
+        savedMemory = pixelMemory();
+        const char* threads = std::getenv(kThreadsVariable);
+        hadThreads = threads != nullptr;
+        savedThreads = hadThreads ? threads : "";
     }
     void TearDown() override {
         setRandomState(savedRandom);
         selectPassPath(savedPath);
         setFullRunTuning(savedTuning);
-        forceWorkerCount(0);
+        usePixelMemory(savedMemory);
+        setThreadsVariable(hadThreads ? savedThreads.c_str() : nullptr);
+        documentBuffer.init();
+        currentFilterRecord = nullptr;
+        basicSuite = nullptr;
+        teststub::dialogBehaviour = nullptr;
     }
 };
 
@@ -266,7 +345,7 @@ TEST_F(FullRunTest, MatchesThePlainRunOnEveryPathWorkerCountAndDepth) {
                     setFullRunTuning(FullRunTuning{b.depth, b.stepRows, -1});
                     TestMemory memory;
                     const Outcome actual = runFull(c, start, random, workers, memory);
-                    ASSERT_TRUE(sameOutcome(expected, actual))
+                    ASSERT_TRUE(sameOutcome(c, expected, actual))
                         << c.name << ", " << pathName(path) << ", " << workers << " workers, depth "
                         << b.depth << ", step " << b.stepRows;
                     ASSERT_EQ(memory.allocations, memory.releases);
@@ -288,7 +367,7 @@ TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
     for (unsigned workers : {2u, 7u}) {
         setFullRunTuning(FullRunTuning{8, 0, -1});
         TestMemory memory;
-        ASSERT_TRUE(sameOutcome(expected, runFull(c, start, random, workers, memory)));
+        ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, workers, memory)));
         EXPECT_FALSE(lastFullRunShape().plain);
         EXPECT_EQ(lastFullRunShape().workers, workers);
         EXPECT_EQ(lastFullRunShape().depth, 8u);
@@ -311,7 +390,7 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
         for (int refuseFrom : {0, 1, 3}) {
             TestMemory memory;
             memory.refuseFrom = refuseFrom;
-            ASSERT_TRUE(sameOutcome(expected, runFull(c, start, random, 7, memory)))
+            ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, 7, memory)))
                 << pathName(path) << ", refusing from " << refuseFrom;
             EXPECT_EQ(lastFullRunShape().workers, needsScratch ? unsigned(refuseFrom) + 1 : 7u);
             EXPECT_EQ(memory.allocations, memory.releases);
@@ -320,7 +399,7 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
         for (int limit : {0, 1, 4}) {
             setFullRunTuning(FullRunTuning{0, 0, limit});
             TestMemory memory;
-            ASSERT_TRUE(sameOutcome(expected, runFull(c, start, random, 7, memory)))
+            ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, 7, memory)))
                 << pathName(path) << ", at most " << limit << " threads";
             EXPECT_EQ(lastFullRunShape().workers, unsigned(limit) + 1);
             EXPECT_EQ(memory.allocations, memory.releases);
@@ -338,33 +417,151 @@ TEST_F(FullRunTest, AStateThatCannotJumpTakesThePlainRun) {
     for (RandomState odd : {RandomState{0xFFFFFFFFu, 0xFFFFFFFFu}, RandomState{7, 0}}) {
         const Outcome expected = runPlain(c, start, odd);
         TestMemory memory;
-        ASSERT_TRUE(sameOutcome(expected, runFull(c, start, odd, 7, memory)));
+        ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, odd, 7, memory)));
         EXPECT_TRUE(lastFullRunShape().plain);
     }
 }
 
-// A progress call that raises: the workers all end first, then the error
-// comes out of the run.
-TEST_F(FullRunTest, AnErrorFromProgressComesOutAfterTheWorkersEnd) {
-    const Case c{"raising progress", 40, 120, {}, 4, 4, 1};
+// A progress call that raises: every worker stops, all end, every block
+// goes back, and the error comes out of the run; no call follows it.
+TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
+    const Case c{"raising progress", 40, 120, {}, 4, 4, 2};
     Pair start;
     start.make(c.width, c.height, rng);
-    for (unsigned depth : {1u, 3u}) {
-        setFullRunTuning(FullRunTuning{depth, 0, -1});
-        Pair buffers = start;
-        ProgressLog log;
-        log.throwAt = 2;
-        const PassProgress progress{ProgressLog::report, &log};
-        TestMemory memory;
-        const MemorySource source = memory.source();
-        EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c), c.light,
-                                   c.dark, c.method, &progress, source, 4),
-                     std::runtime_error);
-        EXPECT_EQ(log.done, (std::vector<int32_t>{0, 1, 2}));
+    for (unsigned workers : {1u, 4u}) {
+        for (unsigned depth : {1u, 3u}) {
+            setFullRunTuning(FullRunTuning{depth, 0, -1});
+            Pair buffers = start;
+            ProgressLog log;
+            log.throwAtReport = 3;
+            const FullRunMonitor monitor = log.monitor();
+            TestMemory memory;
+            const MemorySource source = memory.source();
+            usePixelMemory(&source);
+            EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c),
+                                       c.light, c.dark, c.method, &monitor, workers),
+                         std::runtime_error);
+            usePixelMemory(nullptr);
+            EXPECT_EQ(log.done.size(), 3u);
+            EXPECT_EQ(log.checks, 2);
+            EXPECT_EQ(memory.allocations, memory.releases);
+        }
     }
 }
 
-TEST(WorkerCountTest, TheVariableAndTheSeamFixTheCount) {
+// A cancel (the check raising) at the first, second, a middle and the last
+// check of a run, for each method and team size: the error comes out, no
+// check follows it, every block goes back, every call came on the calling
+// thread, no worker writes after the run has returned, and method 2's
+// generator stands where the completed run leaves it. How many checks a run
+// makes depends on its size only.
+TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
+    for (int32_t method : {1, 2}) {
+        const Case c{"cancel", 150, 260, {}, 5, 4, method};
+        Pair start;
+        start.make(c.width, c.height, rng);
+        const RandomState random =
+            jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
+        const Outcome completed = runPlain(c, start, random);
+        int checks = -1;
+        for (unsigned workers : {1u, 2u, 7u, allWorkers()}) {
+            TestMemory fullMemory;
+            const Outcome full = runFull(c, start, random, workers, fullMemory);
+            ASSERT_TRUE(sameOutcome(c, completed, full));
+            ASSERT_GE(full.log.checks, 32);
+            if (checks >= 0) {
+                ASSERT_EQ(full.log.checks, checks) << workers << " workers";
+            }
+            checks = full.log.checks;
+            for (int n : {1, 2, checks / 2, checks}) {
+                const std::string name = "method " + std::to_string(method) + ", " +
+                                         std::to_string(workers) + " workers, check " +
+                                         std::to_string(n);
+                Pair buffers = start;
+                setRandomState(random);
+                ProgressLog log;
+                log.cancelAtCheck = n;
+                const FullRunMonitor monitor = log.monitor();
+                TestMemory memory;
+                const MemorySource source = memory.source();
+                usePixelMemory(&source);
+                EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c),
+                                           c.light, c.dark, c.method, &monitor, workers),
+                             std::logic_error)
+                    << name;
+                usePixelMemory(nullptr);
+                EXPECT_EQ(log.checks, n) << name;
+                EXPECT_EQ(memory.allocations, memory.releases) << name;
+                EXPECT_TRUE(memory.onCaller && log.onCaller) << name;
+                EXPECT_EQ(randomState().upper, completed.random.upper) << name;
+                EXPECT_EQ(randomState().lower, completed.random.lower) << name;
+                if (n == 1) {
+                    // Asked before any work: nothing was written.
+                    EXPECT_EQ(buffers.first, start.first) << name;
+                    EXPECT_EQ(buffers.second, start.second) << name;
+                }
+                const Pair after = buffers;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                EXPECT_EQ(after.first, buffers.first) << name;
+                EXPECT_EQ(after.second, buffers.second) << name;
+            }
+        }
+    }
+}
+
+// Through the entry point, in a host with the basic suite and in an
+// older-style one: the abort test says yes during the full run after OK.
+// The result is userCanceledErr, the write pass does not run, the document
+// is exactly as read and every block has gone back.
+TEST_F(FullRunTest, ACancelInTheFullRunLeavesTheDocumentAsRead) {
+    for (bool older : {false, true}) {
+        for (const char* threads : {"1", "4"}) {
+            setThreadsVariable(threads);
+            const hostsim::HostOptions options =
+                older ? hostsim::olderStyleHost() : hostsim::HostOptions{};
+            const hostsim::Document original = testrun::patternDocument(300, 200);
+            // A run to its end first: the abort tests and advanceState calls
+            // of the read pass, and how many the full run adds.
+            hostsim::HostSimulator* active = nullptr;
+            int readTests = 0, readAdvances = 0;
+            teststub::dialogBehaviour = [&](FilterWorkspace& ws) {
+                ws.light = 6;
+                ws.dark = 5;
+                ws.method = 2;
+                readTests = active->abortTests;
+                readAdvances = active->advanceCalls;
+                return intptr_t(0);
+            };
+            int fullRunTests = 0;
+            {
+                hostsim::Document document = original;
+                hostsim::HostSimulator host(document, options);
+                active = &host;
+                ASSERT_EQ(host.runFilter(PluginMain), noErr);
+                const int writeTests = readTests;  // both passes walk one grid
+                fullRunTests = host.abortTests - readTests - writeTests;
+                ASSERT_GE(fullRunTests, 32);
+            }
+            for (int n : {1, 2, fullRunTests / 2, fullRunTests}) {
+                const std::string name = std::string(older ? "older-style" : "basic suite") + ", " +
+                                         threads + " workers, check " + std::to_string(n);
+                hostsim::Document document = original;
+                hostsim::HostOptions cancelling = options;
+                cancelling.cancelAtAbortTest = readTests + n;
+                hostsim::HostSimulator host(document, cancelling);
+                active = &host;
+                EXPECT_EQ(host.runFilter(PluginMain), userCanceledErr) << name;
+                EXPECT_EQ(host.abortTests, readTests + n) << name;
+                EXPECT_EQ(host.advanceCalls, readAdvances) << name;
+                EXPECT_TRUE(document == original) << name;
+                EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
+                EXPECT_EQ(heldOlderStyleBlocks(), 0u) << name;
+            }
+        }
+    }
+}
+
+TEST(WorkerCountTest, TheVariableReadsAsAPositiveNumber) {
     struct Text {
         const char* text;
         unsigned count;
@@ -374,40 +571,41 @@ TEST(WorkerCountTest, TheVariableAndTheSeamFixTheCount) {
                           Text{"3x", 0}, Text{"", 0}, Text{"two", 0}}) {
         EXPECT_EQ(parseWorkerCount(t.text), t.count) << t.text;
     }
-    forceWorkerCount(5);
-    EXPECT_EQ(chooseWorkerCount().count, 5u);
-    EXPECT_TRUE(chooseWorkerCount().forced);
-    forceWorkerCount(0);
-    const char* saved = std::getenv("KELVORIN_THREADS");
-    const std::string before = saved != nullptr ? saved : "";
-#ifdef _WIN32
-    _putenv("KELVORIN_THREADS=3");
-#else
-    setenv("KELVORIN_THREADS", "3", 1);
-#endif
-    EXPECT_EQ(chooseWorkerCount().count, 3u);
-    EXPECT_TRUE(chooseWorkerCount().forced);
-#ifdef _WIN32
-    _putenv(("KELVORIN_THREADS=" + before).c_str());
-#else
-    if (saved != nullptr) {
-        setenv("KELVORIN_THREADS", before.c_str(), 1);
-    } else {
-        unsetenv("KELVORIN_THREADS");
+    EXPECT_EQ(parseWorkerCount(nullptr), 0u);
+}
+
+// The variable fixes the full run to its count, even on an image
+// too small to be worth them; unset, the run takes one worker per processor
+// on an image large enough.
+TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
+    setThreadsVariable("3");
+    EXPECT_EQ(workerCountSetting(), 3u);
+    const Case small{"small", 40, 60, {}, 1, 0, 1};
+    Pair start;
+    start.make(small.width, small.height, rng);
+    TestMemory memory;
+    runFull(small, start, randomState(), workerCountSetting(), memory);
+    EXPECT_EQ(lastFullRunShape().workers, 3u);
+
+    setThreadsVariable(nullptr);
+    EXPECT_EQ(workerCountSetting(), 0u);
+    // Over 2^26 pixel iterations of method 2: work enough for some twenty
+    // workers.
+    const Case large{"large", 600, 600, {}, 32, 32, 2};
+    start.make(large.width, large.height, rng);
+    runFull(large, start, randomState(), workerCountSetting(), memory);
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors >= 1 && processors <= 20) {
+        EXPECT_EQ(lastFullRunShape().workers, processors);
     }
-#endif
-    const unsigned processors = availableProcessors();
-    EXPECT_GE(processors, 1u);
-    if (saved == nullptr) {
-        EXPECT_EQ(chooseWorkerCount().count, processors < kMaxWorkers ? processors : kMaxWorkers);
-        EXPECT_FALSE(chooseWorkerCount().forced);
-    }
+    EXPECT_LE(lastFullRunShape().workers, kMaxWorkers);
 }
 
 // The workspace: previews on the calling thread, then the full run with
 // method 2 on a team, its scratch from host memory; the random state that
 // the previews left is where the full run goes on.
 TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
+    usePixelMemory(&hostMemorySource());
     const uint32_t w = 260, h = 230;
     FilterWorkspace ws{};
     std::vector<uint32_t> backup(size_t(w) * h), work(size_t(w) * h), document(size_t(w) * h);
@@ -444,7 +642,6 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     struct Expected {
         std::vector<uint32_t> document, work;
         RandomState random;
-        std::vector<hostsim::ProgressCall> progress;
     };
     std::vector<Expected> expected;
     for (const Step& s : steps) {
@@ -455,19 +652,14 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
         r.preview = s.preview;
         r.previewLeft = s.left;
         r.previewTop = s.top;
-        std::vector<reference::Progress> progress;
-        reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, &progress);
-        Expected e{refDocument, refWork, randomState(), {}};
-        for (const reference::Progress& p : progress) {
-            e.progress.push_back(hostsim::ProgressCall{p.done, p.total});
-        }
-        expected.push_back(e);
+        reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, nullptr);
+        expected.push_back(Expected{refDocument, refWork, randomState()});
     }
 
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (unsigned workers : {1u, 3u, allWorkers()}) {
-            forceWorkerCount(workers);
+            setThreadsVariable(std::to_string(workers).c_str());
             work = initialWork;
             document = backup;
             lend(ws.backupBuffer, backup);
@@ -498,10 +690,16 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 ASSERT_EQ(randomState().lower, e.random.lower) << name;
                 const bool odd = (s.light + s.dark) % 2 != 0;
                 ASSERT_EQ(&result == &ws.workBuffer, odd) << name;
-                ASSERT_EQ(host.progressCalls.size(), e.progress.size()) << name;
-                for (size_t p = 0; p < e.progress.size(); ++p) {
-                    EXPECT_EQ(host.progressCalls[p].done, e.progress[p].done) << name;
-                    EXPECT_EQ(host.progressCalls[p].total, e.progress[p].total) << name;
+                ProgressLog log;
+                for (const hostsim::ProgressCall& p : host.progressCalls) {
+                    ProgressLog::report(&log, p.done, p.total);
+                }
+                if (s.preview) {
+                    EXPECT_TRUE(log.done.empty()) << name;
+                } else {
+                    EXPECT_TRUE(
+                        soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
+                        << name;
                 }
                 if (!s.preview) {
                     // Scratch for each worker but the calling thread, from
@@ -514,9 +712,6 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             }
         }
     }
-    documentBuffer.init();
-    currentFilterRecord = nullptr;
-    basicSuite = nullptr;
     ws.restore.forget();
 }
 

@@ -374,25 +374,38 @@ TEST_F(PassesTest, UniformImagesStayUniform) {
     }
 }
 
-TEST_F(PassesTest, FullRunReportsProgressBeforeEachIteration) {
+// The full run reports in 32 units per iteration: (0, 512) for Light 8
+// Dark 8 before any work, then rising at least every 1/32 of the run and
+// never reaching the total.
+TEST_F(PassesTest, FullRunReportsProgressAsTheWorkGoes) {
     hostsim::Document doc(30, 20, 3);
     hostsim::HostOptions options;
     hostsim::HostSimulator host(doc, options);
     currentFilterRecord = &host.record();
     makeImages(30, 20);
     runModule(full(8, 8, 1));
-    ASSERT_EQ(host.progressCalls.size(), 16u);
-    for (int32 i = 0; i < 16; ++i) {
-        EXPECT_EQ(host.progressCalls[i].done, i);
-        EXPECT_EQ(host.progressCalls[i].total, 16);
+    ASSERT_GE(host.progressCalls.size(), 32u);
+    EXPECT_EQ(host.progressCalls[0].done, 0);
+    for (size_t i = 0; i < host.progressCalls.size(); ++i) {
+        EXPECT_EQ(host.progressCalls[i].total, 512);
+        EXPECT_LT(host.progressCalls[i].done, 512);
+        if (i > 0) {
+            EXPECT_GT(host.progressCalls[i].done, host.progressCalls[i - 1].done);
+            EXPECT_LE(host.progressCalls[i].done - host.progressCalls[i - 1].done, 512 / 32 + 1);
+        }
     }
-    // A preview reports nothing, and a narrow document still reports.
+    // A preview reports nothing, and a narrow document (nothing to compute)
+    // still reports before each iteration.
     host.progressCalls.clear();
     runModule(preview(8, 8, 2, 0, 0));
     EXPECT_TRUE(host.progressCalls.empty());
     makeImages(2, 20);
     runModule(full(1, 2, 2));
-    EXPECT_EQ(host.progressCalls.size(), 3u);
+    ASSERT_EQ(host.progressCalls.size(), 3u);
+    for (int32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(host.progressCalls[size_t(i)].done, 32 * i);
+        EXPECT_EQ(host.progressCalls[size_t(i)].total, 96);
+    }
     // A record without a progress callback is not called.
     host.record().progressProc = nullptr;
     makeImages(30, 20);

@@ -461,12 +461,30 @@ int16 HostSimulator::advanceState() {
     return 0;
 }
 
+double HostSimulator::millisecondsSinceBegan() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_)
+        .count();
+}
+
 void HostSimulator::progress(int32 done, int32 total) {
     progressCalls.push_back(ProgressCall{done, total});
+    progressTimes.push_back(millisecondsSinceBegan());
+    if (done == 0 && computationStartedAt < 0) {
+        computationStartedAt = progressTimes.back();
+    }
 }
 
 Boolean HostSimulator::testAbort() {
     ++abortTests;
+    if (options_.cancelAfterMilliseconds >= 0 && computationStartedAt >= 0) {
+        const double now = millisecondsSinceBegan();
+        if (now - computationStartedAt >= options_.cancelAfterMilliseconds) {
+            if (cancelAnsweredAt < 0) {
+                cancelAnsweredAt = now;
+            }
+            return 1;
+        }
+    }
     return options_.cancelAtAbortTest == abortTests ? 1 : 0;
 }
 
@@ -602,6 +620,9 @@ int16 HostSimulator::call(PluginMainProc entry, int16 selector) {
         entry(selector, &about, &data, &result);
     } else {
         entry(selector, record_, &data, &result);
+    }
+    if (cancelAnsweredAt >= 0 && cancelReturnedAt < 0) {
+        cancelReturnedAt = millisecondsSinceBegan();
     }
     if (options_.copyBackOnReturn) {
         takeBackOutData();

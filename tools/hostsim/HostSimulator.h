@@ -14,6 +14,7 @@
 // The callbacks are plain C functions, so one simulator is active at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -106,6 +107,11 @@ struct HostOptions {
     bool copyBackOnReturn = true;  // else outData comes back only at the next request
     bool bgra = false;             // pixels kept interleaved as B, G, R, A
     bool clipRequests = false;     // clip requests past the edge (else refuse them)
+
+    // abortProc returns true from this many milliseconds after the first
+    // progress report of (0, total), the start of a computation such as the
+    // full run; negative: never.
+    double cancelAfterMilliseconds = -1;
 };
 
 // A host without a basic suite as the older hosts are: buffer procs of count
@@ -134,6 +140,13 @@ class HostSimulator {
 
     std::vector<Request> requests;
     std::vector<ProgressCall> progressCalls;
+    std::vector<double> progressTimes;  // milliseconds since this host began, per call
+    // With cancelAfterMilliseconds: when abortProc first said yes, and when
+    // the call that asked returned (milliseconds since this host began);
+    // negative until then.
+    double cancelAnsweredAt = -1;
+    double cancelReturnedAt = -1;
+    double computationStartedAt = -1;  // the first progress report of (0, total)
     int abortTests = 0;
     int advanceCalls = 0;
     int allocationCalls = 0;
@@ -209,6 +222,8 @@ class HostSimulator {
     std::vector<HostBuffer*> buffers_;
     std::vector<Handle> handles_;
     uint64_t liveBytes_ = 0;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+    double millisecondsSinceBegan() const;
 };
 
 // The sentinel that fills the bytes past each row's end in outData.

@@ -53,6 +53,7 @@ struct Settings {
     bool commonControls = true;
     bool unregisterTrackbar = false;
     bool quiet = false;
+    bool checkProgress = false;  // the full run's reports must move as they should
 };
 
 void usage() {
@@ -82,6 +83,11 @@ void usage() {
                  "  --refuse-alloc N      refuse the Nth AllocateBlock\n"
                  "  --alloc-limit BYTES   refuse blocks past this many bytes in use\n"
                  "  --cancel-at N         the Nth abort test reports a cancel\n"
+                 "  --cancel-after MS     abort tests report a cancel from MS milliseconds after\n"
+                 "                        the first progress report of 0 (the full run's start);\n"
+                 "                        prints how long Start took to return after that\n"
+                 "  --check-progress      the full run's reports: one total, rising, below it,\n"
+                 "                        at most 1/32 of it apart; prints their spacing\n"
                  "  --fail-advance N:CODE the Nth advanceState returns CODE\n"
                  "  --selector N          call only selector N\n"
                  "  --expect-result N     the result word expected (default 0)\n"
@@ -208,6 +214,10 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.host.allocationLimit = std::strtoull(value, nullptr, 10);
         } else if (arg == "--cancel-at" && (value = next())) {
             s.host.cancelAtAbortTest = std::atoi(value);
+        } else if (arg == "--cancel-after" && (value = next())) {
+            s.host.cancelAfterMilliseconds = std::atof(value);
+        } else if (arg == "--check-progress") {
+            s.checkProgress = true;
         } else if (arg == "--fail-advance" && (value = next()) && parsePair(value, ':', a, b)) {
             s.host.failAdvanceAt = a;
             s.host.failAdvanceCode = int16(b);
@@ -343,6 +353,48 @@ uint64_t documentChecksum(const hostsim::Document& document) {
     return hash;
 }
 
+// The full run's reports, from its first (0, total) to the last of that
+// total: rising, below the total, at most 1/32 of it apart, and, when the
+// run completed, reaching its last 1/32. Prints how they were spaced.
+bool checkFullRunProgress(const hostsim::HostSimulator& host, bool completed) {
+    const std::vector<hostsim::ProgressCall>& calls = host.progressCalls;
+    size_t first = 0;
+    while (first < calls.size() && calls[first].done != 0) {
+        ++first;
+    }
+    if (first == calls.size()) {
+        std::fprintf(stderr, "testhost: no full-run progress report\n");
+        return false;
+    }
+    const int32 total = calls[first].total;
+    const int32 allowed = total / 32 + 1;
+    size_t last = first;
+    int32 widest = 0;
+    double longest = 0;
+    bool ok = total > 0;
+    while (last + 1 < calls.size() && calls[last + 1].total == total &&
+           calls[last + 1].done > calls[last].done) {
+        widest = std::max(widest, calls[last + 1].done - calls[last].done);
+        longest = std::max(longest, host.progressTimes[last + 1] - host.progressTimes[last]);
+        ++last;
+    }
+    if (calls[last].done >= total || widest > allowed ||
+        (completed && total - calls[last].done > allowed)) {
+        ok = false;
+    }
+    std::printf(
+        "full-run progress: %zu reports of total %d, widest step %d (allowed %d), "
+        "last %d, longest interval %.2f ms over %.2f ms\n",
+        last - first + 1, total, widest, allowed, calls[last].done, longest,
+        host.progressTimes[last] - host.progressTimes[first]);
+    if (!ok) {
+        std::fprintf(stderr,
+                     "testhost: the full run's progress reports do not move as they "
+                     "should\n");
+    }
+    return ok;
+}
+
 bool runSweep(const Settings& s, PluginMainProc entry, const hostsim::Document& document) {
     SweepRequest request;
     request.kind = s.sweep;
@@ -445,6 +497,16 @@ int main(int argc, char** argv) {
                              "lock faults, %d handles made\n",
                              cycle, result, s.expectResult, host.outstandingBlocks(), heapBlocks,
                              host.badFrees, host.paddingFaults, host.lockFaults, host.handlesMade);
+                ok = false;
+            }
+            if (host.cancelAnsweredAt >= 0) {
+                std::printf(
+                    "cancel: the abort test said yes %.2f ms into the full run, Start "
+                    "returned %.2f ms later\n",
+                    host.cancelAnsweredAt - host.computationStartedAt,
+                    host.cancelReturnedAt - host.cancelAnsweredAt);
+            }
+            if (s.checkProgress && !checkFullRunProgress(host, result == noErr)) {
                 ok = false;
             }
             if (s.expectAllocations >= 0 && host.allocationCalls != s.expectAllocations) {

@@ -1,19 +1,14 @@
-#include "imaging/WorkerCount.h"
+#include "run/WorkerCountSetting.h"
 
-#include "imaging/WorkerThreads.h"
+#include "imaging/WorkerCount.h"
+#include "run/EnvironmentVariable.h"
 
 namespace {
-
-unsigned forcedCount = 0;
 
 constexpr char kVariable[] = "KELVORIN_THREADS";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
-}
-
-unsigned capped(unsigned count) {
-    return count > kMaxWorkers ? kMaxWorkers : count;
 }
 
 }  // namespace
@@ -39,23 +34,13 @@ unsigned parseWorkerCount(const char* text) {
     if (!digits || *text != '\0') {
         return 0;
     }
-    return capped(value);
+    return value > kMaxWorkers ? kMaxWorkers : value;
 }
 
-WorkerCount chooseWorkerCount() {
-    if (forcedCount != 0) {
-        return WorkerCount{capped(forcedCount), true};
-    }
+unsigned workerCountSetting() {
     char text[32];
-    if (readEnvironmentVariable(kVariable, text, sizeof text)) {
-        const unsigned count = parseWorkerCount(text);
-        if (count != 0) {
-            return WorkerCount{count, true};
-        }
+    if (!readEnvironmentVariable(kVariable, text, sizeof text)) {
+        return 0;
     }
-    return WorkerCount{capped(availableProcessors()), false};
-}
-
-void forceWorkerCount(unsigned count) {
-    forcedCount = count;
+    return parseWorkerCount(text);
 }
