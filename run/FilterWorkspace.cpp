@@ -12,7 +12,6 @@ void FilterWorkspace::prepare() {
     light = 8;
     dark = 8;
     method = 1;
-    previewMode = 0;
     previewLeft = 0;
     previewTop = 0;
     previewLeftMax = 0;
@@ -51,7 +50,7 @@ void FilterWorkspace::runDialog(ChooseParameters choose) {
         prepare();
         const intptr_t choice = choose(*this);
         if (choice == 0) {
-            PixelBuffer& result = runPasses();
+            PixelBuffer& result = runPasses(PassScope::wholeImage);
             if (&result != &documentBuffer) {
                 result.copyTo(documentBuffer);
             }

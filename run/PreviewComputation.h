@@ -6,6 +6,4 @@
 
 struct FilterWorkspace;
 
-// Sets previewMode for the run only; it is clear again afterwards, also when
-// the run raises.
 void computePreview(FilterWorkspace& workspace);

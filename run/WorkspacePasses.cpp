@@ -26,8 +26,8 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-PixelBuffer& FilterWorkspace::runPasses() {
-    const bool preview = previewMode != 0;
+PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
+    const bool preview = scope == PassScope::previewWindow;
     // The full run's result may be copied into documentBuffer by the caller,
     // so after it nothing is assumed about documentBuffer.
     if (!preview) {

@@ -47,7 +47,6 @@ TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) 
             EXPECT_EQ(ws.light, 8);
             EXPECT_EQ(ws.dark, 8);
             EXPECT_EQ(ws.method, 1);
-            EXPECT_EQ(ws.previewMode, 0);
             EXPECT_EQ(ws.previewLeft | ws.previewTop | ws.previewLeftMax | ws.previewTopMax, 0u);
             EXPECT_TRUE(samePixels(ws.backupBuffer, documentBuffer));
             EXPECT_TRUE(samePixels(ws.workBuffer, documentBuffer));

@@ -105,10 +105,9 @@ class PassesTest : public ::testing::Test {
         ws.light = r.light;
         ws.dark = r.dark;
         ws.method = r.method;
-        ws.previewMode = r.preview ? 1 : 0;
         ws.previewLeft = r.previewLeft;
         ws.previewTop = r.previewTop;
-        return ws.runPasses();
+        return ws.runPasses(r.preview ? PassScope::previewWindow : PassScope::wholeImage);
     }
 
     // Both implementations run r from the current random state; the state

@@ -57,7 +57,6 @@ TEST_F(PreviewComputationTest, CopiesTheWindowAtItsPositionAndLeavesBlackBeyondT
             ws.previewLeft = c.window.left;
             ws.previewTop = c.window.top;
             computePreview(ws);
-            EXPECT_EQ(ws.previewMode, 0);
             expectWindowOfDocument(ws);
             return 1;
         };
