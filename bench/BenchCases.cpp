@@ -185,8 +185,8 @@ void refreshPreview() {
         (refreshCount & 1) != 0 ? workspace.previewLeftMax / 3 : workspace.previewLeftMax / 2;
     workspace.previewTop = workspace.previewTopMax / 2;
     PixelBuffer& result = workspace.runPasses(PassScope::previewWindow);
-    result.copyRectTo(workspace.previewLeft, workspace.previewTop, kPreviewSize, kPreviewSize,
-                      workspace.previewBuffer);
+    result.copyRectTo(workspace.previewLeft, workspace.previewTop, workspace.previewBuffer.width,
+                      workspace.previewBuffer.height, workspace.previewBuffer);
 }
 
 void releaseDocument() {

@@ -32,6 +32,24 @@ void FilterWorkspace::prepare() {
     restore.noteMatches();
 }
 
+void FilterWorkspace::sizePreview(uint32_t width, uint32_t height) {
+    width = width > kPreviewSize ? width : kPreviewSize;
+    height = height > kPreviewSize ? height : kPreviewSize;
+    if (previewBuffer.pixels != nullptr && previewBuffer.width == width &&
+        previewBuffer.height == height) {
+        return;
+    }
+    // The new block first, so that a refusal leaves the shown buffer whole.
+    PixelBuffer resized;
+    resized.init();
+    resized.width = width;
+    resized.height = height;
+    resized.allocate();
+    previewBuffer.release();
+    previewBuffer.destroy();
+    previewBuffer = resized;
+}
+
 void FilterWorkspace::releaseBuffers() {
     restore.forget();
     previewBuffer.release();

@@ -22,7 +22,7 @@ using ChooseParameters = intptr_t (*)(FilterWorkspace& workspace);
 enum class PassScope : uint8_t { wholeImage, previewWindow };
 
 struct FilterWorkspace {
-    PixelBuffer previewBuffer;  // 192 x 192, what the preview control shows
+    PixelBuffer previewBuffer;  // the preview window's pixels, 192 x 192 or more
     PixelBuffer workBuffer;     // second buffer of the passes, document size
     PixelBuffer backupBuffer;   // the document as read
     int32_t light;
@@ -51,6 +51,10 @@ struct FilterWorkspace {
     // without them); returns the buffer that holds the result:
     // documentBuffer or workBuffer.
     PixelBuffer& runPasses(PassScope scope);
+    // Gives previewBuffer the size of a preview control, never less than
+    // 192 x 192 either way; a new size starts black. Raises when the memory
+    // is refused, leaving the buffer as it was.
+    void sizePreview(uint32_t width, uint32_t height);
     // Releases and destroys the three buffers.
     void releaseBuffers();
 };

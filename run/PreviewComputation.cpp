@@ -4,6 +4,7 @@
 
 void computePreview(FilterWorkspace& workspace) {
     const PixelBuffer& result = workspace.runPasses(PassScope::previewWindow);
-    result.copyRectTo(workspace.previewLeft, workspace.previewTop, kPreviewSize, kPreviewSize,
-                      workspace.previewBuffer);
+    PixelBuffer& preview = workspace.previewBuffer;
+    result.copyRectTo(workspace.previewLeft, workspace.previewTop, preview.width, preview.height,
+                      preview);
 }

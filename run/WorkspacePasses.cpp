@@ -36,8 +36,9 @@ PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
     restore.restore(backupBuffer, documentBuffer);
 
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
-    const PassRegion region =
-        preview ? previewRunRegion(area, previewLeft, previewTop) : fullRunRegion(area);
+    const PassRegion region = preview ? previewRunRegion(area, previewLeft, previewTop,
+                                                         previewBuffer.width, previewBuffer.height)
+                                      : fullRunRegion(area);
 
     FilterRecord* record = currentFilterRecord;
     const PassProgress hostProgress{reportToHost, record};

@@ -472,6 +472,8 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             document = backup;
             lend(ws.backupBuffer, backup);
             lend(ws.workBuffer, work);
+            ws.previewBuffer.width = kPreviewSize;  // the window's size, no pixels
+            ws.previewBuffer.height = kPreviewSize;
             lend(documentBuffer, document);
             currentFilterRecord = &host.record();
             basicSuite = host.record().sSPBasic;

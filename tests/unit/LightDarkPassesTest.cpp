@@ -87,6 +87,9 @@ class PassesTest : public ::testing::Test {
         backup.lend(ws.backupBuffer, w, h);
         document.lend(documentBuffer, w, h);
         work.lend(ws.workBuffer, w, h);
+        // The preview window's size; the passes never touch its pixels.
+        ws.previewBuffer.width = kPreviewSize;
+        ws.previewBuffer.height = kPreviewSize;
         refDocument.lend(refDocumentBuffer, w, h);
         refWork.lend(refWorkBuffer, w, h);
         for (uint32_t& p : backup.data) {
