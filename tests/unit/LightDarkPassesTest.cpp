@@ -110,6 +110,8 @@ class PassesTest : public ::testing::Test {
         ws.method = r.method;
         ws.previewLeft = r.previewLeft;
         ws.previewTop = r.previewTop;
+        ws.previewBuffer.width = r.previewWidth;
+        ws.previewBuffer.height = r.previewHeight;
         return ws.runPasses(r.preview ? PassScope::previewWindow : PassScope::wholeImage);
     }
 
@@ -245,6 +247,23 @@ TEST_F(PassesTest, LargeImagesAndPreviewSequencesMatchTheReference) {
         };
         ASSERT_TRUE(scenarioMatches(s.w, s.h, runs)) << s.w << " x " << s.h;
     }
+}
+
+// A preview as large as its control at a higher display scale, and the
+// scale changing while the dialog is open: each window's region, and the
+// rings that a larger window left in workBuffer for a smaller one.
+TEST_F(PassesTest, PreviewsOfLargerWindowsMatchTheReference) {
+    auto sized = [](reference::Run r, uint32_t width, uint32_t height) {
+        r.previewWidth = width;
+        r.previewHeight = height;
+        return r;
+    };
+    const std::vector<reference::Run> runs = {
+        sized(preview(2, 1, 2, 100, 50), 384, 339),  sized(preview(1, 2, 1, 616, 361), 384, 339),
+        sized(preview(1, 1, 2, 372, 240), 256, 221), preview(2, 2, 2, 404, 254),
+        sized(preview(0, 1, 2, 0, 0), 288, 251),     full(1, 1, 2),
+    };
+    ASSERT_TRUE(scenarioMatches(1000, 700, runs));
 }
 
 TEST_F(PassesTest, AFullRunRestoresTheWholeDocument) {
