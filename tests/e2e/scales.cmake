@@ -13,14 +13,14 @@ endif()
 set(SCALE_STEPS check-controls check-preview check-banner hdrag=start vdrag=start check-preview
                 hdrag=end vdrag=end check-preview)
 foreach(dpi 96 120 144 192)
-  set(steps input=${PHOTO} report-layout ${SCALE_STEPS})
+  set(steps input=${PHOTO} report-layout ${SCALE_STEPS} light=12 dark=3 check-preview
+            screenshot=${DIALOG_OUT}/dialog-${dpi}dpi.png)
   if(dpi EQUAL 144)
     list(APPEND steps rescale=192x177 check-controls check-preview hdrag=start check-preview)
   elseif(dpi EQUAL 192)
     list(APPEND steps rescale=256x221 check-controls check-preview vdrag=start check-preview
          rescale=384x339 check-controls check-preview)
   endif()
-  list(APPEND steps light=12 dark=3 check-preview screenshot=${DIALOG_OUT}/dialog-${dpi}dpi.png)
   if(dpi EQUAL 96 OR dpi EQUAL 144)
     set(expected ${DIALOG_OUT}/scale-${dpi}-expected.png)
     dialog_test(scale_${dpi}dpi SCRIPT ${steps} reference=${expected} ok
