@@ -193,11 +193,9 @@ void refreshPreview() {
     workspace.previewLeft =
         (refreshCount & 1) != 0 ? workspace.previewLeftMax / 3 : workspace.previewLeftMax / 2;
     workspace.previewTop = workspace.previewTopMax / 2;
-    workspace.previewMode = 1;
-    PixelBuffer& result = workspace.runPasses();
-    result.copyRectTo(workspace.previewLeft, workspace.previewTop, kPreviewSize, kPreviewSize,
-                      workspace.previewBuffer);
-    workspace.previewMode = 0;
+    PixelBuffer& result = workspace.runPasses(PassScope::previewWindow);
+    result.copyRectTo(workspace.previewLeft, workspace.previewTop, workspace.previewBuffer.width,
+                      workspace.previewBuffer.height, workspace.previewBuffer);
 }
 
 void releaseDocument() {

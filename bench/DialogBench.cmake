@@ -3,6 +3,10 @@
 # Xvfb. Prints the figures; sets no limit.
 #
 #   make bench_dialog [DIALOG_BENCH_SIZE=WxH] [DIALOG_BENCH_CHANGES=N]
+#
+# With KELVORIN_DPI=n in the environment (96, 120, 144, 192) the dialog runs
+# at that display scale in a prefix of its own, its preview as large as its
+# control.
 if(NOT WIN32)
   return()
 endif()

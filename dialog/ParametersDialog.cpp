@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "dialog/BannerPicture.h"
 #include "dialog/DialogPlacement.h"
 #include "dialog/LegalNotice.h"
 #include "dialog/PreviewPainting.h"
@@ -27,6 +28,10 @@ enum ControlId : int {
     horizontalScroll = KELVORIN_ID_HORIZONTAL,
     verticalScroll = KELVORIN_ID_VERTICAL,
 };
+
+// Posted to the dialog when its scale or size may have changed, so that the
+// preview is measured after the dialog manager has moved the controls.
+constexpr UINT kFollowPreviewSize = WM_APP + 1;
 
 enum DialogResult : INT_PTR {
     resultOk = 0,
@@ -62,22 +67,68 @@ void setScrollPosition(HWND scrollBar, uint32_t position) {
     SetScrollInfo(scrollBar, SB_CTL, &info, TRUE);
 }
 
-// Sizes a scroll bar to the document extent and opens the preview window in
-// the middle of the range.
-void setUpScrollBar(HWND scrollBar, uint32_t documentExtent, uint32_t& position,
-                    uint32_t& maximum) {
-    const PreviewRange range = previewRange(documentExtent);
-    maximum = range.max;
-    position = range.start;
+void setScrollRange(HWND scrollBar, uint32_t maximum, uint32_t position) {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_RANGE | SIF_POS | SIF_TRACKPOS;
     info.nMin = 0;
-    info.nMax = static_cast<int>(range.max);
+    info.nMax = static_cast<int>(maximum);
     info.nPage = 0;
-    info.nPos = static_cast<int>(range.start);
-    info.nTrackPos = static_cast<int>(range.start);
+    info.nPos = static_cast<int>(position);
+    info.nTrackPos = static_cast<int>(position);
     SetScrollInfo(scrollBar, SB_CTL, &info, TRUE);
+}
+
+// The preview control's client size, which the preview fills.
+SIZE previewControlSize(HWND dialog) {
+    RECT client{};
+    GetClientRect(GetDlgItem(dialog, previewControl), &client);
+    return SIZE{client.right > 0 ? client.right : 0, client.bottom > 0 ? client.bottom : 0};
+}
+
+// Sizes the preview to its control, and the scroll bars to the document
+// and that size, the window opening in the middle of each range.
+void setUpPreview(HWND dialog, FilterWorkspace& workspace) {
+    const SIZE control = previewControlSize(dialog);
+    workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
+    const PreviewRange across =
+        previewRange(workspace.backupBuffer.width, workspace.previewBuffer.width);
+    const PreviewRange down =
+        previewRange(workspace.backupBuffer.height, workspace.previewBuffer.height);
+    workspace.previewLeftMax = across.max;
+    workspace.previewLeft = across.start;
+    workspace.previewTopMax = down.max;
+    workspace.previewTop = down.start;
+    setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, across.start);
+    setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, down.start);
+}
+
+// After the control changed size: the preview takes the new size, keeping
+// the document pixel at its middle where the ranges allow, and is drawn
+// again with the rest of the dialog.
+void followPreviewSize(HWND dialog, FilterWorkspace& workspace) {
+    fitBanner(dialog);
+    const uint32_t oldWidth = workspace.previewBuffer.width;
+    const uint32_t oldHeight = workspace.previewBuffer.height;
+    const SIZE control = previewControlSize(dialog);
+    workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
+    const uint32_t width = workspace.previewBuffer.width;
+    const uint32_t height = workspace.previewBuffer.height;
+    if (width != oldWidth || height != oldHeight) {
+        const PreviewRange across = previewRange(workspace.backupBuffer.width, width);
+        const PreviewRange down = previewRange(workspace.backupBuffer.height, height);
+        workspace.previewLeft = resizedPosition(workspace.previewLeft, oldWidth, width, across.max);
+        workspace.previewTop = resizedPosition(workspace.previewTop, oldHeight, height, down.max);
+        workspace.previewLeftMax = across.max;
+        workspace.previewTopMax = down.max;
+        setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, workspace.previewLeft);
+        setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, workspace.previewTop);
+        // The controls are drawn again now, the preview control's new area
+        // erased with them, and then the preview over it.
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        refreshPreview(dialog, workspace);
+    }
 }
 
 void initialise(HWND dialog, FilterWorkspace& workspace) {
@@ -87,10 +138,8 @@ void initialise(HWND dialog, FilterWorkspace& workspace) {
     setUpSlider(dialog, darkSlider, 0, 32, 2, workspace.dark);
     SetDlgItemInt(dialog, darkText, static_cast<UINT>(workspace.dark), FALSE);
     setUpSlider(dialog, methodSlider, 1, 2, 1, workspace.method);
-    setUpScrollBar(GetDlgItem(dialog, horizontalScroll), workspace.backupBuffer.width,
-                   workspace.previewLeft, workspace.previewLeftMax);
-    setUpScrollBar(GetDlgItem(dialog, verticalScroll), workspace.backupBuffer.height,
-                   workspace.previewTop, workspace.previewTopMax);
+    setUpPreview(dialog, workspace);
+    fitBanner(dialog);
     SetDlgItemTextA(dialog, noticeText, legalNotice);
 }
 
@@ -134,11 +183,11 @@ uint32_t releasedThumb(HWND scrollBar, WPARAM wParam, uint32_t maximum) {
 }
 
 void scrollPreview(HWND dialog, FilterWorkspace& workspace, HWND scrollBar, WPARAM wParam,
-                   uint32_t& position, uint32_t maximum) {
+                   uint32_t& position, uint32_t maximum, uint32_t extent) {
     const uint32_t code = LOWORD(wParam);
     const uint32_t thumb =
         code == scrollThumbPosition ? releasedThumb(scrollBar, wParam, maximum) : position;
-    const uint32_t next = scrollTarget(code, position, maximum, thumb);
+    const uint32_t next = scrollTarget(code, position, maximum, thumb, previewStep(extent));
     if (next == position) {
         return;
     }
@@ -146,28 +195,6 @@ void scrollPreview(HWND dialog, FilterWorkspace& workspace, HWND scrollBar, WPAR
     // The scroll bar does not move its thumb by itself.
     setScrollPosition(scrollBar, next);
     refreshPreview(dialog, workspace);
-}
-
-// The banner's bitmap is loaded by its static control from the template.
-// When the dialog goes, the bitmap is taken back from the control and
-// deleted: once taken back it is ours on every platform, so it is neither
-// left behind by a control that keeps it (wine's does) nor deleted twice.
-void releaseBanner(HWND dialog) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        char className[16] = {};
-        const LONG style = GetWindowLongA(child, GWL_STYLE);
-        if (GetDlgCtrlID(child) == previewControl || (style & SS_TYPEMASK) != SS_BITMAP ||
-            GetClassNameA(child, className, sizeof className) == 0 ||
-            lstrcmpiA(className, "Static") != 0) {
-            continue;
-        }
-        HGDIOBJ bitmap =
-            reinterpret_cast<HGDIOBJ>(SendMessageA(child, STM_SETIMAGE, IMAGE_BITMAP, 0));
-        if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-        }
-    }
 }
 
 INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -207,16 +234,29 @@ INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             followSliders(dialog, *workspace);
             if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, horizontalScroll)) {
                 scrollPreview(dialog, *workspace, reinterpret_cast<HWND>(lParam), wParam,
-                              workspace->previewLeft, workspace->previewLeftMax);
+                              workspace->previewLeft, workspace->previewLeftMax,
+                              workspace->previewBuffer.width);
             }
             return FALSE;
         case WM_VSCROLL:
             if (workspace != nullptr &&
                 reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, verticalScroll)) {
                 scrollPreview(dialog, *workspace, reinterpret_cast<HWND>(lParam), wParam,
-                              workspace->previewTop, workspace->previewTopMax);
+                              workspace->previewTop, workspace->previewTopMax,
+                              workspace->previewBuffer.height);
             }
             return FALSE;
+        case WM_DPICHANGED:
+        case WM_SIZE:
+            // The dialog manager resizes the controls for the new scale
+            // around these; the preview follows once it is done.
+            PostMessageA(dialog, kFollowPreviewSize, 0, 0);
+            return FALSE;
+        case kFollowPreviewSize:
+            if (workspace != nullptr) {
+                followPreviewSize(dialog, *workspace);
+            }
+            return TRUE;
         case WM_DESTROY:
             releaseBanner(dialog);
             return FALSE;

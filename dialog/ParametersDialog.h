@@ -1,5 +1,6 @@
 // The parameters dialog (template 102): three sliders, the scrollable
-// 192 x 192 preview and the legal notice. It keeps no state of its own
+// preview (one document pixel to one screen pixel over its whole control,
+// at least 192 x 192) and the legal notice. It keeps no state of its own
 // besides the workspace pointer, which arrives with WM_INITDIALOG and is kept
 // in the window's DWLP_USER slot. Ends with 0 for OK and 1 for Cancel.
 #pragma once

@@ -1,6 +1,6 @@
 // Restoring the document from its backup at the start of a run, copying only
-// what earlier runs changed when that is known. A preview touches at most
-// 192 x 192 pixels, so this keeps a preview's cost independent of the
+// what earlier runs changed when that is known. A preview touches only the
+// pixels of its window, so this keeps a preview's cost independent of the
 // document's size.
 //
 // The record belongs to the owner of the two buffers (the filter workspace),

@@ -37,16 +37,16 @@ PassRegion fullRunRegion(const PassRegion& filterArea) {
                        filterArea.right, filterArea.bottom);
 }
 
-PassRegion previewRunRegion(const PassRegion& filterArea, uint32_t windowLeft, uint32_t windowTop) {
+PassRegion previewRunRegion(const PassRegion& filterArea, uint32_t windowLeft, uint32_t windowTop,
+                            uint32_t windowWidth, uint32_t windowHeight) {
     const PassRegion interior = fullRunRegion(filterArea);
     if (interior.empty()) {
         return interior;
     }
     const int64_t left = std::max<int64_t>(int64_t(windowLeft) + 1, interior.left);
     const int64_t top = std::max<int64_t>(int64_t(windowTop) + 1, interior.top);
-    const int64_t right =
-        std::min<int64_t>(int64_t(windowLeft) + 1 + kPreviewSize, interior.right);
+    const int64_t right = std::min<int64_t>(int64_t(windowLeft) + 1 + windowWidth, interior.right);
     const int64_t bottom =
-        std::min<int64_t>(int64_t(windowTop) + 1 + kPreviewSize, interior.bottom);
+        std::min<int64_t>(int64_t(windowTop) + 1 + windowHeight, interior.bottom);
     return clipToImage(left, top, right, bottom, interior.right, interior.bottom);
 }

@@ -19,9 +19,8 @@ struct PassRegion {
     uint64_t pixelCount() const { return uint64_t(width()) * height(); }
 };
 
-// Columns and rows of the preview window (and of the preview buffer); a
-// preview run processes as many, one pixel to the right of and below the
-// window.
+// The smallest preview window (and preview buffer), columns and rows; a
+// larger preview control gets a window of its own size.
 constexpr uint32_t kPreviewSize = 192;
 
 // The part of the rectangle [left, right) x [top, bottom) that lies inside a
@@ -32,7 +31,9 @@ PassRegion clipToImage(int64_t left, int64_t top, int64_t right, int64_t bottom,
 // A full run: the interior of filterArea (which lies inside the image).
 PassRegion fullRunRegion(const PassRegion& filterArea);
 
-// A preview run with the window's top-left pixel at (windowLeft, windowTop):
-// columns windowLeft + 1 up to windowLeft + 193 and rows likewise, within the
-// interior of filterArea.
-PassRegion previewRunRegion(const PassRegion& filterArea, uint32_t windowLeft, uint32_t windowTop);
+// A preview run for a windowWidth x windowHeight window whose top-left pixel
+// is (windowLeft, windowTop): as many columns and rows as the window, one
+// pixel to the right of and below it (columns windowLeft + 1 up to
+// windowLeft + windowWidth + 1), within the interior of filterArea.
+PassRegion previewRunRegion(const PassRegion& filterArea, uint32_t windowLeft, uint32_t windowTop,
+                            uint32_t windowWidth, uint32_t windowHeight);

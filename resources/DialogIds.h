@@ -15,6 +15,13 @@
 #define KELVORIN_WIDE(string) KELVORIN_WIDE_(string)
 #define KELVORIN_DIALOG_CAPTION KELVORIN_STRING(KELVORIN_DIALOG_CAPTION_TEXT)
 
+// The banner's frame in the template, dialog units: the picture is scaled to
+// fill it at the dialog's scale.
+#define KELVORIN_BANNER_X 157
+#define KELVORIN_BANNER_Y 118
+#define KELVORIN_BANNER_WIDTH 173
+#define KELVORIN_BANNER_HEIGHT 32
+
 #define KELVORIN_ID_OK 1
 #define KELVORIN_ID_CANCEL 2
 #define KELVORIN_ID_PREVIEW 1000

@@ -12,7 +12,6 @@ void FilterWorkspace::prepare() {
     light = 8;
     dark = 8;
     method = 1;
-    previewMode = 0;
     previewLeft = 0;
     previewTop = 0;
     previewLeftMax = 0;
@@ -33,6 +32,24 @@ void FilterWorkspace::prepare() {
     restore.noteMatches();
 }
 
+void FilterWorkspace::sizePreview(uint32_t width, uint32_t height) {
+    width = width > kPreviewSize ? width : kPreviewSize;
+    height = height > kPreviewSize ? height : kPreviewSize;
+    if (previewBuffer.pixels != nullptr && previewBuffer.width == width &&
+        previewBuffer.height == height) {
+        return;
+    }
+    // The new block first, so that a refusal leaves the shown buffer whole.
+    PixelBuffer resized;
+    resized.init();
+    resized.width = width;
+    resized.height = height;
+    resized.allocate();
+    previewBuffer.release();
+    previewBuffer.destroy();
+    previewBuffer = resized;
+}
+
 void FilterWorkspace::releaseBuffers() {
     restore.forget();
     previewBuffer.release();
@@ -51,7 +68,7 @@ void FilterWorkspace::runDialog(ChooseParameters choose) {
         prepare();
         const intptr_t choice = choose(*this);
         if (choice == 0) {
-            PixelBuffer& result = runPasses();
+            PixelBuffer& result = runPasses(PassScope::wholeImage);
             if (&result != &documentBuffer) {
                 result.copyTo(documentBuffer);
             }

@@ -17,14 +17,17 @@ struct FilterWorkspace;
 // the run receives it as an argument.
 using ChooseParameters = intptr_t (*)(FilterWorkspace& workspace);
 
+// What a run of the passes covers: the whole image after OK, or the part
+// around the preview window for the dialog.
+enum class PassScope : uint8_t { wholeImage, previewWindow };
+
 struct FilterWorkspace {
-    PixelBuffer previewBuffer;  // 192 x 192, what the preview control shows
+    PixelBuffer previewBuffer;  // the preview window's pixels, 192 x 192 or more
     PixelBuffer workBuffer;     // second buffer of the passes, document size
     PixelBuffer backupBuffer;   // the document as read
     int32_t light;
     int32_t dark;
     int32_t method;
-    uint8_t previewMode;  // set only while a preview run computes
     uint32_t previewLeft;
     uint32_t previewTop;
     uint32_t previewLeftMax;
@@ -43,10 +46,15 @@ struct FilterWorkspace {
     void runDialog(ChooseParameters choose);
     // Sets the defaults and makes the three buffers from documentBuffer.
     void prepare();
-    // Runs the light and dark iterations from backupBuffer (full run, or
-    // around the preview window when previewMode is set); returns the buffer
-    // that holds the result: documentBuffer or workBuffer.
-    PixelBuffer& runPasses();
+    // Runs the light and dark iterations from backupBuffer over the scope
+    // (the whole image with progress reports, or around the preview window
+    // without them); returns the buffer that holds the result:
+    // documentBuffer or workBuffer.
+    PixelBuffer& runPasses(PassScope scope);
+    // Gives previewBuffer the size of a preview control, never less than
+    // 192 x 192 either way; a new size starts black. Raises when the memory
+    // is refused, leaving the buffer as it was.
+    void sizePreview(uint32_t width, uint32_t height);
     // Releases and destroys the three buffers.
     void releaseBuffers();
 };

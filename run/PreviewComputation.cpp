@@ -2,21 +2,9 @@
 
 #include "run/FilterWorkspace.h"
 
-namespace {
-
-struct PreviewModeScope {
-    explicit PreviewModeScope(FilterWorkspace& w) : workspace(w) { workspace.previewMode = 1; }
-    ~PreviewModeScope() { workspace.previewMode = 0; }
-    PreviewModeScope(const PreviewModeScope&) = delete;
-    PreviewModeScope& operator=(const PreviewModeScope&) = delete;
-    FilterWorkspace& workspace;
-};
-
-}  // namespace
-
 void computePreview(FilterWorkspace& workspace) {
-    PreviewModeScope scope(workspace);
-    const PixelBuffer& result = workspace.runPasses();
-    result.copyRectTo(workspace.previewLeft, workspace.previewTop, kPreviewSize, kPreviewSize,
-                      workspace.previewBuffer);
+    const PixelBuffer& result = workspace.runPasses(PassScope::previewWindow);
+    PixelBuffer& preview = workspace.previewBuffer;
+    result.copyRectTo(workspace.previewLeft, workspace.previewTop, preview.width, preview.height,
+                      preview);
 }

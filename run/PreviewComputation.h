@@ -1,11 +1,10 @@
 // What the preview shows: the passes run around the preview window and the
-// 192 x 192 block at (previewLeft, previewTop) of their result copied into
-// previewBuffer. Beyond the right and bottom edges of a small document the
-// buffer keeps its black from prepare.
+// block of previewBuffer's size at (previewLeft, previewTop) of their result
+// copied into it, one document pixel to one buffer pixel. Beyond the right
+// and bottom edges of a small document the buffer keeps the black it was
+// made with.
 #pragma once
 
 struct FilterWorkspace;
 
-// Sets previewMode for the run only; it is clear again afterwards, also when
-// the run raises.
 void computePreview(FilterWorkspace& workspace);

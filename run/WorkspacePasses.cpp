@@ -35,8 +35,8 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-PixelBuffer& FilterWorkspace::runPasses() {
-    const bool preview = previewMode != 0;
+PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
+    const bool preview = scope == PassScope::previewWindow;
     // The full run's result may be copied into documentBuffer by the caller,
     // so after it nothing is assumed about documentBuffer.
     if (!preview) {
@@ -45,8 +45,9 @@ PixelBuffer& FilterWorkspace::runPasses() {
     restore.restore(backupBuffer, documentBuffer);
 
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
-    const PassRegion region =
-        preview ? previewRunRegion(area, previewLeft, previewTop) : fullRunRegion(area);
+    const PassRegion region = preview ? previewRunRegion(area, previewLeft, previewTop,
+                                                         previewBuffer.width, previewBuffer.height)
+                                      : fullRunRegion(area);
 
     FilterRecord* record = currentFilterRecord;
     const FullRunMonitor hostMonitor{

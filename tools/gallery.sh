@@ -1,9 +1,13 @@
 #!/bin/sh
 # Makes the README's gallery: the bundled sample photograph run through the
 # real Kelvorin.8bf by the test host at a few settings of Light, Dark and
-# Method (the dialog driven as a user would), and a 160 x 120 crop of each
-# result (the saucer's rim on the wooden table) beside the same crop of the
-# original, in docs/gallery/.
+# Method (the dialog driven as a user would), and of each result, beside the
+# same of the original, in docs/gallery/:
+#   NAME.png         a 320 x 240 crop of a detailed region (the crema, the
+#                    cup's rim, the spoon, the saucer and the wood grain);
+#   NAME-detail.png  the spoon's bowl and the saucer's edge within it, 160 x
+#                    120 pixels enlarged 2x with nearest-neighbour scaling,
+#                    so that single pixels show.
 #   tools/gallery.sh
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,13 +15,15 @@ build=${KELVORIN_BUILD:-$root/build}
 out=$root/docs/gallery
 work=$build/gallery
 sample=$root/samples/coffee.png
-crop=160x120+20+230
+region=320x240+250+120
+detail=160x120+310+210
 
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 cmake --build "$build/win32" -j "$(nproc)" --target Kelvorin testhost
 mkdir -p "$out" "$work"
+rm -f "$out"/*.png
 
 # LIGHT DARK METHOD, one setting a line.
 settings="8 8 1
@@ -40,11 +46,15 @@ xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
     '$build/win32/wine-run.sh' wineboot -i >/dev/null 2>&1
     $runs"
 
-# Small PNGs: the crop only, no metadata.
-convert "$sample" -crop "$crop" +repage -strip "$out/original.png"
+# Small PNGs: the crops only, no metadata.
+pictures() {
+    convert "$1" -crop "$region" +repage -strip "$out/$2.png"
+    convert "$1" -crop "$detail" +repage -filter point -resize 200% -strip "$out/$2-detail.png"
+}
+pictures "$sample" original
 for light_dark_method in $(echo "$settings" | tr ' ' '-'); do
     set -- $(echo "$light_dark_method" | tr '-' ' ')
     name=light$1-dark$2-method$3
-    convert "$work/$name.png" -crop "$crop" +repage -strip "$out/$name.png"
+    pictures "$work/$name.png" "$name"
 done
 ls -l "$out"

@@ -18,9 +18,9 @@ PixelBuffer* runPasses(const Run& run, const PixelBuffer& backup, PixelBuffer& d
     int64_t left, right, top, bottom;
     if (run.preview) {
         left = int64_t(run.previewLeft) + 1;
-        right = std::min<int64_t>(int64_t(run.previewLeft) + 193, w - 1);
+        right = std::min<int64_t>(int64_t(run.previewLeft) + 1 + run.previewWidth, w - 1);
         top = int64_t(run.previewTop) + 1;
-        bottom = std::min<int64_t>(int64_t(run.previewTop) + 193, h - 1);
+        bottom = std::min<int64_t>(int64_t(run.previewTop) + 1 + run.previewHeight, h - 1);
     } else {
         left = 1;
         right = w - 1;

@@ -18,6 +18,8 @@ struct Run {
     bool preview = false;
     uint32_t previewLeft = 0;
     uint32_t previewTop = 0;
+    uint32_t previewWidth = 192;  // the preview window's size
+    uint32_t previewHeight = 192;
     // The filter rectangle in document coordinates (right and bottom
     // exclusive); a pixel is processed only when its eight neighbours lie in
     // it. By default the whole image.

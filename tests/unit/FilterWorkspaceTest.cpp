@@ -47,7 +47,6 @@ TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) 
             EXPECT_EQ(ws.light, 8);
             EXPECT_EQ(ws.dark, 8);
             EXPECT_EQ(ws.method, 1);
-            EXPECT_EQ(ws.previewMode, 0);
             EXPECT_EQ(ws.previewLeft | ws.previewTop | ws.previewLeftMax | ws.previewTopMax, 0u);
             EXPECT_TRUE(samePixels(ws.backupBuffer, documentBuffer));
             EXPECT_TRUE(samePixels(ws.workBuffer, documentBuffer));
@@ -105,6 +104,65 @@ TEST_F(FilterWorkspaceTest, HostErrorDuringTheDialogReturnsEveryBlock) {
         EXPECT_TRUE(doc == original);
         EXPECT_TRUE(holdsNothing(filterWorkspace));
     }
+}
+
+// The preview takes its control's size, never less than 192 either way; a
+// new size starts black, and memory refused for it leaves the old buffer
+// whole and every block returned.
+TEST_F(FilterWorkspaceTest, ThePreviewTakesItsControlsSize) {
+    const Document original = testrun::patternDocument(40, 30);
+    Document doc = original;
+    HostSimulator host(doc, HostOptions{});
+    teststub::dialogBehaviour = [&host](FilterWorkspace& ws) -> intptr_t {
+        const struct {
+            uint32_t width, height, expectedWidth, expectedHeight;
+        } sizes[] = {{192, 179, 192, 192}, {256, 221, 256, 221}, {0, 0, 192, 192},
+                     {384, 339, 384, 339}, {384, 339, 384, 339}, {100, 500, 192, 500}};
+        for (const auto& size : sizes) {
+            const int allocations = host.allocationCalls;
+            const uint32_t* before = ws.previewBuffer.pixels;
+            const bool same = ws.previewBuffer.width == size.expectedWidth &&
+                              ws.previewBuffer.height == size.expectedHeight;
+            ws.previewBuffer.pixels[0] = 0x123456u;
+            ws.sizePreview(size.width, size.height);
+            EXPECT_EQ(ws.previewBuffer.width, size.expectedWidth);
+            EXPECT_EQ(ws.previewBuffer.height, size.expectedHeight);
+            EXPECT_EQ(ws.previewBuffer.pixelCount, size.expectedWidth * size.expectedHeight);
+            if (same) {
+                EXPECT_EQ(ws.previewBuffer.pixels, before) << "the same size keeps its block";
+                EXPECT_EQ(host.allocationCalls, allocations);
+            } else {
+                EXPECT_EQ(ws.previewBuffer.pixels[0], 0u) << "a new size starts black";
+            }
+        }
+        return 1;
+    };
+    EXPECT_EQ(host.runFilter(PluginMain), 0);
+    EXPECT_EQ(host.outstandingBlocks(), 0u);
+    EXPECT_TRUE(holdsNothing(filterWorkspace));
+
+    // 40 x 30 and 192 x 192 fit the limit, 384 x 339 does not.
+    HostOptions limited;
+    limited.allocationLimit = 400000;
+    Document second = original;
+    HostSimulator refusing(second, limited);
+    bool kept = false;
+    teststub::dialogBehaviour = [&kept](FilterWorkspace& ws) -> intptr_t {
+        try {
+            ws.sizePreview(384, 339);
+        } catch (...) {
+            kept = ws.previewBuffer.pixels != nullptr && ws.previewBuffer.width == 192 &&
+                   ws.previewBuffer.height == 192;
+            throw;
+        }
+        return 1;
+    };
+    EXPECT_EQ(refusing.runFilter(PluginMain), memFullErr);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(refusing.outstandingBlocks(), 0u);
+    EXPECT_EQ(refusing.badFrees, 0);
+    EXPECT_TRUE(second == original);
+    EXPECT_TRUE(holdsNothing(filterWorkspace));
 }
 
 // OK applies the passes to the whole document; with an odd number of

@@ -664,6 +664,8 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             document = backup;
             lend(ws.backupBuffer, backup);
             lend(ws.workBuffer, work);
+            ws.previewBuffer.width = kPreviewSize;  // the window's size, no pixels
+            ws.previewBuffer.height = kPreviewSize;
             lend(documentBuffer, document);
             currentFilterRecord = &host.record();
             basicSuite = host.record().sSPBasic;
@@ -674,12 +676,12 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 ws.light = s.light;
                 ws.dark = s.dark;
                 ws.method = s.method;
-                ws.previewMode = s.preview ? 1 : 0;
                 ws.previewLeft = s.left;
                 ws.previewTop = s.top;
                 host.progressCalls.clear();
                 const int allocationsBefore = host.allocationCalls;
-                PixelBuffer& result = ws.runPasses();
+                PixelBuffer& result =
+                    ws.runPasses(s.preview ? PassScope::previewWindow : PassScope::wholeImage);
                 const std::string name = std::string(pathName(path)) + ", " +
                                          std::to_string(workers) + " workers, step " +
                                          std::to_string(i);

@@ -87,6 +87,9 @@ class PassesTest : public ::testing::Test {
         backup.lend(ws.backupBuffer, w, h);
         document.lend(documentBuffer, w, h);
         work.lend(ws.workBuffer, w, h);
+        // The preview window's size; the passes never touch its pixels.
+        ws.previewBuffer.width = kPreviewSize;
+        ws.previewBuffer.height = kPreviewSize;
         refDocument.lend(refDocumentBuffer, w, h);
         refWork.lend(refWorkBuffer, w, h);
         for (uint32_t& p : backup.data) {
@@ -105,10 +108,11 @@ class PassesTest : public ::testing::Test {
         ws.light = r.light;
         ws.dark = r.dark;
         ws.method = r.method;
-        ws.previewMode = r.preview ? 1 : 0;
         ws.previewLeft = r.previewLeft;
         ws.previewTop = r.previewTop;
-        return ws.runPasses();
+        ws.previewBuffer.width = r.previewWidth;
+        ws.previewBuffer.height = r.previewHeight;
+        return ws.runPasses(r.preview ? PassScope::previewWindow : PassScope::wholeImage);
     }
 
     // Both implementations run r from the current random state; the state
@@ -243,6 +247,23 @@ TEST_F(PassesTest, LargeImagesAndPreviewSequencesMatchTheReference) {
         };
         ASSERT_TRUE(scenarioMatches(s.w, s.h, runs)) << s.w << " x " << s.h;
     }
+}
+
+// A preview as large as its control at a higher display scale, and the
+// scale changing while the dialog is open: each window's region, and the
+// rings that a larger window left in workBuffer for a smaller one.
+TEST_F(PassesTest, PreviewsOfLargerWindowsMatchTheReference) {
+    auto sized = [](reference::Run r, uint32_t width, uint32_t height) {
+        r.previewWidth = width;
+        r.previewHeight = height;
+        return r;
+    };
+    const std::vector<reference::Run> runs = {
+        sized(preview(2, 1, 2, 100, 50), 384, 339),  sized(preview(1, 2, 1, 616, 361), 384, 339),
+        sized(preview(1, 1, 2, 372, 240), 256, 221), preview(2, 2, 2, 404, 254),
+        sized(preview(0, 1, 2, 0, 0), 288, 251),     full(1, 1, 2),
+    };
+    ASSERT_TRUE(scenarioMatches(1000, 700, runs));
 }
 
 TEST_F(PassesTest, AFullRunRestoresTheWholeDocument) {

@@ -11,6 +11,7 @@ struct RegionCase {
     uint32_t left, top;                    // preview window
     int64_t fLeft, fTop, fRight, fBottom;  // filter rectangle
     PassRegion expected;                   // empty cases: any empty rectangle
+    uint32_t windowWidth = 192, windowHeight = 192;
 };
 
 const int64_t kAll = 1 << 30;
@@ -90,6 +91,33 @@ const RegionCase kCases[] = {
      1000,
      {151, 101, 249, 293}},
     {"preview beside a selection: empty", 1000, 1000, true, 500, 0, 0, 0, 300, 1000, {0, 0, 0, 0}},
+    // Larger preview controls: the region grows with the window alone.
+    {"preview window 384 x 339 at (100, 50)",
+     1000,
+     1000,
+     true,
+     100,
+     50,
+     0,
+     0,
+     kAll,
+     kAll,
+     {101, 51, 485, 390},
+     384,
+     339},
+    {"preview window 256 x 221 at the right end",
+     1000,
+     700,
+     true,
+     744,
+     479,
+     0,
+     0,
+     kAll,
+     kAll,
+     {745, 480, 999, 699},
+     256,
+     221},
 };
 
 TEST(PassRegionTest, RegionsOfRuns) {
@@ -97,7 +125,8 @@ TEST(PassRegionTest, RegionsOfRuns) {
         const PassRegion area =
             clipToImage(c.fLeft, c.fTop, c.fRight, c.fBottom, c.width, c.height);
         const PassRegion r =
-            c.preview ? previewRunRegion(area, c.left, c.top) : fullRunRegion(area);
+            c.preview ? previewRunRegion(area, c.left, c.top, c.windowWidth, c.windowHeight)
+                      : fullRunRegion(area);
         if (c.expected.empty()) {
             EXPECT_TRUE(r.empty()) << c.name;
             EXPECT_EQ(r.pixelCount(), 0u) << c.name;

@@ -16,17 +16,19 @@ struct Window {
     uint32_t left, top;
 };
 
-// With no iteration the preview is the document's 192 x 192 block at the
-// window position, cut at the document's edges and black beyond them.
+// With no iteration the preview is the document's block of the preview's
+// size at the window position, cut at the document's edges and black beyond
+// them.
 void expectWindowOfDocument(const FilterWorkspace& ws) {
     const PixelBuffer& doc = ws.backupBuffer;
-    for (uint32_t y = 0; y < 192; ++y) {
-        for (uint32_t x = 0; x < 192; ++x) {
+    const uint32_t width = ws.previewBuffer.width;
+    for (uint32_t y = 0; y < ws.previewBuffer.height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
             const uint32_t dx = ws.previewLeft + x;
             const uint32_t dy = ws.previewTop + y;
             const uint32_t expected =
                 dx < doc.width && dy < doc.height ? doc.pixels[dy * doc.width + dx] : 0u;
-            ASSERT_EQ(ws.previewBuffer.pixels[y * 192 + x], expected)
+            ASSERT_EQ(ws.previewBuffer.pixels[y * width + x], expected)
                 << "at " << x << "," << y << " of window " << ws.previewLeft << ","
                 << ws.previewTop;
         }
@@ -42,11 +44,16 @@ TEST_F(PreviewComputationTest, CopiesTheWindowAtItsPositionAndLeavesBlackBeyondT
     struct Case {
         int32_t width, height;
         Window window;
+        uint32_t previewWidth = 192, previewHeight = 192;
     } const cases[] = {
         {100, 50, {0, 0}},      // smaller than the preview both ways
         {400, 300, {104, 54}},  // where a 400 x 300 document opens
         {400, 300, {208, 0}},   // the right end of the range
         {193, 600, {1, 408}},
+        // Larger previews: the whole of each, black past the document.
+        {400, 300, {72, 40}, 256, 221},
+        {400, 300, {16, 0}, 384, 339},
+        {300, 500, {0, 161}, 288, 251},
     };
     for (const Case& c : cases) {
         Document doc = testrun::patternDocument(c.width, c.height);
@@ -54,10 +61,10 @@ TEST_F(PreviewComputationTest, CopiesTheWindowAtItsPositionAndLeavesBlackBeyondT
         teststub::dialogBehaviour = [&c](FilterWorkspace& ws) -> intptr_t {
             ws.light = 0;
             ws.dark = 0;
+            ws.sizePreview(c.previewWidth, c.previewHeight);
             ws.previewLeft = c.window.left;
             ws.previewTop = c.window.top;
             computePreview(ws);
-            EXPECT_EQ(ws.previewMode, 0);
             expectWindowOfDocument(ws);
             return 1;
         };

@@ -4,9 +4,9 @@
 
 namespace {
 
-TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentExtent) {
+TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentAndPreviewExtents) {
     struct Case {
-        uint32_t extent, max, start;
+        uint32_t extent, max, start, preview = 192;
     } const cases[] = {
         {0, 0, 0},
         {100, 0, 0},
@@ -16,17 +16,25 @@ TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentExtent) {
         {400, 208, 104},
         {40000, 39808, 19904},
         {(1u << 30) - 1, (1u << 30) - 193, ((1u << 30) - 193) / 2},
+        {1000, 744, 372, 256},
+        {700, 361, 180, 339},
+        {339, 0, 0, 339},
+        {200, 0, 0, 384},
     };
     for (const Case& c : cases) {
-        const PreviewRange r = previewRange(c.extent);
+        const PreviewRange r = previewRange(c.extent, c.preview);
         EXPECT_EQ(r.max, c.max) << c.extent;
         EXPECT_EQ(r.start, c.start) << c.extent;
     }
 }
 
-TEST(PreviewScrollingTest, StepsMoveSixteenAndClampAtBothEnds) {
+TEST(PreviewScrollingTest, StepsMoveATwelfthOfThePreviewAndClampAtBothEnds) {
+    EXPECT_EQ(previewStep(192), 16u);
+    EXPECT_EQ(previewStep(256), 21u);
+    EXPECT_EQ(previewStep(384), 32u);
+    EXPECT_EQ(previewStep(0), 1u);
     struct Case {
-        uint32_t code, old, max, thumb, expected;
+        uint32_t code, old, max, thumb, expected, step = 16;
     } const cases[] = {
         {scrollLineForward, 200, 208, 0, 208},
         {scrollLineForward, 208, 208, 0, 208},
@@ -47,14 +55,18 @@ TEST(PreviewScrollingTest, StepsMoveSixteenAndClampAtBothEnds) {
         {7, 104, 208, 3, 104},  // SB_RIGHT
         {8, 104, 208, 3, 104},  // SB_ENDSCROLL
         {9, 104, 208, 3, 104},
+        {scrollLineForward, 100, 616, 0, 132, 32},
+        {scrollPageForward, 600, 616, 0, 616, 32},
+        {scrollPageBack, 31, 616, 0, 0, 32},
+        {scrollLineBack, 33, 616, 0, 1, 32},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(scrollTarget(c.code, c.old, c.max, c.thumb), c.expected)
+        EXPECT_EQ(scrollTarget(c.code, c.old, c.max, c.thumb, c.step), c.expected)
             << "code " << c.code << " from " << c.old;
     }
     // A document no wider than the preview never scrolls.
     for (uint32_t code = 0; code <= 8; ++code) {
-        EXPECT_EQ(scrollTarget(code, 0, 0, 7), 0u) << code;
+        EXPECT_EQ(scrollTarget(code, 0, 0, 7, 16), 0u) << code;
     }
 }
 
@@ -75,6 +87,25 @@ TEST(PreviewScrollingTest, ThumbPositionUsesTheScrollBarsThirtyTwoBits) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thumbPosition(c.word, c.track, c.max), c.expected) << c.name;
+    }
+}
+
+// A preview that changes size keeps the document pixel at its middle, as
+// far as the new range allows.
+TEST(PreviewScrollingTest, AResizedPreviewKeepsItsMiddle) {
+    struct Case {
+        uint32_t old, oldExtent, newExtent, newMax, expected;
+    } const cases[] = {
+        {404, 192, 384, 616, 308},  // 96 to 192 DPI over a 1000-wide document
+        {308, 384, 192, 808, 404},  // and back
+        {372, 256, 256, 744, 372},  // the same size
+        {10, 192, 384, 616, 0},     // near the left edge
+        {800, 192, 384, 616, 616},  // near the right edge: clamped
+        {0, 192, 256, 0, 0},        // a document that fits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resizedPosition(c.old, c.oldExtent, c.newExtent, c.newMax), c.expected)
+            << c.old << " from " << c.oldExtent << " to " << c.newExtent;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +31,8 @@ constexpr int kDarkTextId = KELVORIN_ID_DARK_TEXT;
 constexpr int kNoticeId = KELVORIN_ID_NOTICE;
 constexpr int kHorizontalId = KELVORIN_ID_HORIZONTAL;
 constexpr int kVerticalId = KELVORIN_ID_VERTICAL;
+// The smallest preview; a larger control gets a preview of its own size.
 constexpr uint32_t kPreview = 192;
-constexpr uint32_t kStep = 16;
 
 struct Step {
     std::string name;
@@ -66,20 +67,53 @@ struct DialogModel {
     Image backup, document, work, preview;
     int32_t light = 8, dark = 8, method = 1;
     uint32_t left = 0, top = 0, leftMax = 0, topMax = 0;
+    uint32_t previewWidth = kPreview, previewHeight = kPreview;
     bool methodTwoShown = false;
     reference::Run selection;  // the filter rectangle of reference=, when set
 
-    void open() {
+    // The preview covers the control, one document pixel to one screen
+    // pixel, and is never smaller than 192 x 192.
+    static uint32_t previewExtent(long controlExtent) {
+        return std::max<uint32_t>(kPreview, uint32_t(std::max<long>(controlExtent, 0)));
+    }
+
+    void open(long controlWidth, long controlHeight) {
+        previewWidth = previewExtent(controlWidth);
+        previewHeight = previewExtent(controlHeight);
         if (hasInput) {
             const uint32_t w = backup.buffer.width, h = backup.buffer.height;
-            leftMax = w > kPreview ? w - kPreview : 0;
-            topMax = h > kPreview ? h - kPreview : 0;
+            leftMax = w > previewWidth ? w - previewWidth : 0;
+            topMax = h > previewHeight ? h - previewHeight : 0;
             left = leftMax / 2;
             top = topMax / 2;
             document.copyFrom(backup);
             work.copyFrom(backup);
-            preview.make(kPreview, kPreview);
+            preview.make(previewWidth, previewHeight);
         }
+        refresh();
+    }
+
+    // The control's new size: the document pixel at the preview's middle
+    // stays there as far as the new range allows; a new size starts black.
+    void resize(long controlWidth, long controlHeight) {
+        const uint32_t oldWidth = previewWidth, oldHeight = previewHeight;
+        previewWidth = previewExtent(controlWidth);
+        previewHeight = previewExtent(controlHeight);
+        if (previewWidth == oldWidth && previewHeight == oldHeight) {
+            return;
+        }
+        auto keep = [](uint32_t old, uint32_t from, uint32_t to, uint32_t max) {
+            const long long middle = (long long)old + from / 2;
+            return uint32_t(std::min<long long>(std::max<long long>(middle - to / 2, 0), max));
+        };
+        if (hasInput) {
+            const uint32_t w = backup.buffer.width, h = backup.buffer.height;
+            leftMax = w > previewWidth ? w - previewWidth : 0;
+            topMax = h > previewHeight ? h - previewHeight : 0;
+            preview.make(previewWidth, previewHeight);
+        }
+        left = keep(left, oldWidth, previewWidth, leftMax);
+        top = keep(top, oldHeight, previewHeight, topMax);
         refresh();
     }
 
@@ -101,11 +135,13 @@ struct DialogModel {
         run.preview = true;
         run.previewLeft = left;
         run.previewTop = top;
+        run.previewWidth = previewWidth;
+        run.previewHeight = previewHeight;
         const PixelBuffer* result =
             reference::runPasses(run, backup.buffer, document.buffer, work.buffer);
-        for (uint32_t y = 0; y < kPreview && top + y < result->height; ++y) {
-            for (uint32_t x = 0; x < kPreview && left + x < result->width; ++x) {
-                preview.store[size_t(y) * kPreview + x] =
+        for (uint32_t y = 0; y < previewHeight && top + y < result->height; ++y) {
+            for (uint32_t x = 0; x < previewWidth && left + x < result->width; ++x) {
+                preview.store[size_t(y) * previewWidth + x] =
                     result->pixels[size_t(top + y) * result->width + left + x];
             }
         }
@@ -176,7 +212,8 @@ bool parseScript(const std::string& script, std::vector<Step>& steps, std::strin
                                             "wait",          "ok",
                                             "cancel",        "esc",
                                             "close",         "no-dialog",
-                                            "selection"};
+                                            "selection",     "check-banner",
+                                            "rescale",       "report-layout"};
         if (std::none_of(std::begin(known), std::end(known),
                          [&](const char* k) { return step.name == k; })) {
             error = "unknown step '" + item + "'";
@@ -274,10 +311,20 @@ bool savePixels(const std::string& path, const std::vector<uint32_t>& pixels, in
     return writePng(path, image, error) || fail(error);
 }
 
+// The preview control's client area on the screen.
 RECT previewScreenRect() {
+    RECT client{};
+    GetClientRect(item(kPreviewId), &client);
     POINT origin{0, 0};
     ClientToScreen(item(kPreviewId), &origin);
-    return RECT{origin.x, origin.y, origin.x + LONG(kPreview), origin.y + LONG(kPreview)};
+    return RECT{origin.x, origin.y, origin.x + std::max<LONG>(client.right, 0),
+                origin.y + std::max<LONG>(client.bottom, 0)};
+}
+
+// A line or page step: a twelfth of the preview along the axis.
+uint32_t stepOf(bool horizontal) {
+    const uint32_t extent = horizontal ? driver.model.previewWidth : driver.model.previewHeight;
+    return std::max<uint32_t>(extent / 12, 1);
 }
 
 // --- Steps ----------------------------------------------------------------
@@ -457,15 +504,16 @@ bool sendScroll(bool horizontal, const std::string& value) {
         return fail("bad scroll code " + value);
     }
     const uint32_t old = *a.position;
+    const uint32_t step = stepOf(horizontal);
     uint32_t expected = old;
     switch (found->code) {
         case SB_LINELEFT:
         case SB_PAGELEFT:
-            expected = old > kStep ? old - kStep : 0;
+            expected = old > step ? old - step : 0;
             break;
         case SB_LINERIGHT:
         case SB_PAGERIGHT:
-            expected = old + kStep < a.maximum ? old + kStep : a.maximum;
+            expected = old + step < a.maximum ? old + step : a.maximum;
             break;
         case SB_THUMBPOSITION:
             expected = std::min<uint32_t>(uint32_t(thumb) & 0xFFFFu, a.maximum);
@@ -514,9 +562,10 @@ bool clickScrollBar(bool horizontal, const std::string& part) {
     HWND bar = item(a.id);
     const BarGeometry g = geometry(bar, horizontal);
     int along = 0;
+    const uint32_t step = stepOf(horizontal);
     uint32_t expected = *a.position;
-    const uint32_t back = expected > kStep ? expected - kStep : 0;
-    const uint32_t forward = expected + kStep < a.maximum ? expected + kStep : a.maximum;
+    const uint32_t back = expected > step ? expected - step : 0;
+    const uint32_t forward = expected + step < a.maximum ? expected + step : a.maximum;
     if (part == "back-arrow") {
         along = g.arrow / 2;
         expected = back;
@@ -652,24 +701,25 @@ bool checkPreview() {
     if (m.methodTwoShown) {
         return fail("check-preview: method 2 has been shown, the preview is not predictable");
     }
-    // Only what lies inside the control can be on screen: under wine the
-    // dialog font's metrics can make it smaller than 192 pixels one way.
-    RECT control{};
-    GetClientRect(item(kPreviewId), &control);
-    const uint32_t w = std::min<uint32_t>(kPreview, uint32_t(std::max<LONG>(control.right, 0)));
-    const uint32_t h = std::min<uint32_t>(kPreview, uint32_t(std::max<LONG>(control.bottom, 0)));
-    if (w < kPreview / 2 || h < kPreview / 2) {
-        return fail(format("the preview control is only %ld x %ld", control.right, control.bottom));
+    // The whole control shows the preview: its client area is never larger
+    // than the preview, which rows hidden under a control shorter than 192
+    // extend below it.
+    const RECT screen = previewScreenRect();
+    const uint32_t w = uint32_t(screen.right - screen.left);
+    const uint32_t h = uint32_t(screen.bottom - screen.top);
+    if (w < kPreview / 2 || h < kPreview / 2 || w > m.previewWidth || h > m.previewHeight) {
+        return fail(format("the preview control is %u x %u for a preview of %u x %u", w, h,
+                           m.previewWidth, m.previewHeight));
     }
     // What was painted reaches the screen when the window system flushes it.
     std::vector<uint32_t> captured;
     size_t mismatch = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        captured = captureScreen(previewScreenRect());
+        captured = captureScreen(screen);
         mismatch = captured.size();
         for (size_t i = 0; i < captured.size(); ++i) {
-            if (i % kPreview < w && i / kPreview < h &&
-                captured[i] != (m.preview.store[i] & 0x00FFFFFFu)) {
+            const size_t x = i % w, y = i / w;
+            if (captured[i] != (m.preview.store[y * m.previewWidth + x] & 0x00FFFFFFu)) {
                 mismatch = i;
                 break;
             }
@@ -679,16 +729,16 @@ bool checkPreview() {
         }
         sleepMs(100);
     }
-    savePixels("preview-captured.png", captured, kPreview, kPreview);
+    savePixels("preview-captured.png", captured, int(w), int(h));
     std::vector<uint32_t> expected(m.preview.store);
-    savePixels("preview-expected.png", expected, kPreview, kPreview);
+    savePixels("preview-expected.png", expected, int(m.previewWidth), int(m.previewHeight));
+    const size_t x = mismatch % w, y = mismatch / w;
     return fail(
         format("preview at %u,%u (light %d dark %d, %u x %u compared): pixel %u,%u "
                "on screen %06x, expected %06x (saved preview-captured.png, "
                "preview-expected.png)",
-               m.left, m.top, m.light, m.dark, w, h, unsigned(mismatch % kPreview),
-               unsigned(mismatch / kPreview), captured[mismatch],
-               m.preview.store[mismatch] & 0x00FFFFFFu));
+               m.left, m.top, m.light, m.dark, w, h, unsigned(x), unsigned(y), captured[mismatch],
+               m.preview.store[y * m.previewWidth + x] & 0x00FFFFFFu));
 }
 
 // Where the dialog belongs, worked out from the owner and the screen.
@@ -721,9 +771,215 @@ bool checkPlacement() {
     return true;
 }
 
+// The banner's static control: the bitmap static that is not the preview.
+HWND bannerControl() {
+    for (HWND child = GetWindow(driver.dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[16] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (lstrcmpiA(name, "Static") == 0 && GetDlgCtrlID(child) != kPreviewId &&
+            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The banner's frame in the template, in the dialog's client pixels.
+RECT bannerFrame() {
+    RECT frame{KELVORIN_BANNER_X, KELVORIN_BANNER_Y, KELVORIN_BANNER_X + KELVORIN_BANNER_WIDTH,
+               KELVORIN_BANNER_Y + KELVORIN_BANNER_HEIGHT};
+    MapDialogRect(driver.dialog, &frame);
+    return frame;
+}
+
+// The banner fills its frame at the dialog's scale with the bitmap's aspect
+// kept, at the frame's top-left corner, and what it shows is bitmap 112
+// scaled: close to a nearest-neighbour scaling of it everywhere, and the
+// bitmap itself at its own size.
+bool checkBanner() {
+    HWND banner = bannerControl();
+    if (banner == nullptr) {
+        return fail("no banner control");
+    }
+    HINSTANCE module =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(driver.dialog, GWLP_HINSTANCE));
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(
+        module, MAKEINTRESOURCEA(KELVORIN_BANNER_BITMAP), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0) {
+        return fail("cannot load bitmap 112 from the module");
+    }
+    const int bw = info.bmWidth, bh = info.bmHeight;
+    std::vector<uint32_t> picture(size_t(bw) * bh);
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = bw;
+    header.bmiHeader.biHeight = -bh;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    HDC screenDc = GetDC(nullptr);
+    GetDIBits(screenDc, bitmap, 0, UINT(bh), picture.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screenDc);
+    DeleteObject(bitmap);
+
+    const RECT frame = bannerFrame();
+    const double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    const double scale = std::min(fw / bw, fh / bh);
+    const long ew = std::lround(bw * scale), eh = std::lround(bh * scale);
+    // The control is the picture's size, its borders over the picture's
+    // edges, as a bitmap static makes itself.
+    RECT outer{}, client{};
+    GetWindowRect(banner, &outer);
+    GetClientRect(banner, &client);
+    POINT corner{outer.left, outer.top};
+    ScreenToClient(driver.dialog, &corner);
+    const long ow = outer.right - outer.left, oh = outer.bottom - outer.top;
+    std::printf("banner: frame %.0f x %.0f, control %ld x %ld (bitmap %d x %d, scale %.3f)\n", fw,
+                fh, ow, oh, bw, bh, scale);
+    if (std::labs(ow - ew) > 1 || std::labs(oh - eh) > 1) {
+        return fail(
+            format("the banner control is %ld x %ld, expected %ld x %ld for a frame of "
+                   "%.0f x %.0f",
+                   ow, oh, ew, eh, fw, fh));
+    }
+    if (corner.x != frame.left || corner.y != frame.top) {
+        return fail(format("the banner sits at %ld,%ld, its frame at %ld,%ld", corner.x, corner.y,
+                           frame.left, frame.top));
+    }
+    sleepMs(200);
+    POINT origin{0, 0};
+    ClientToScreen(banner, &origin);
+    const std::vector<uint32_t> shown =
+        captureScreen(RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    const int w = client.right, h = client.bottom;
+    const int dxBorder = int(origin.x - outer.left), dyBorder = int(origin.y - outer.top);
+    // At the scale of one the control keeps the bitmap it loaded itself.
+    HGDIOBJ held = reinterpret_cast<HGDIOBJ>(SendMessageA(banner, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP heldInfo{};
+    if (held == nullptr || GetObjectA(held, sizeof heldInfo, &heldInfo) == 0 ||
+        std::labs(heldInfo.bmWidth - ew) > 1 || std::labs(heldInfo.bmHeight - eh) > 1) {
+        return fail(format("the banner holds a bitmap of %ld x %ld, expected %ld x %ld",
+                           long(heldInfo.bmWidth), long(heldInfo.bmHeight), ew, eh));
+    }
+    // How the control draws the picture in its client area is its own
+    // affair: at its size under the borders (Windows), or stretched into
+    // the client area (wine). Each is compared with a nearest-neighbour
+    // scaling of the bitmap; the closer counts.
+    auto difference = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        }
+        return d / 3.0;
+    };
+    auto meanDifference = [&](bool stretched) {
+        double total = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const size_t px = stretched ? size_t(x * bw / w) : size_t((x + dxBorder) * bw / ew);
+                const size_t py = stretched ? size_t(y * bh / h) : size_t((y + dyBorder) * bh / eh);
+                total += difference(shown[size_t(y) * w + x], picture[py * bw + px] & 0x00FFFFFFu);
+            }
+        }
+        return total / (double(w) * h);
+    };
+    const double mean = std::min(meanDifference(false), meanDifference(true));
+    const uint32_t face = uint32_t(GetSysColor(COLOR_3DFACE));
+    const uint32_t faceWord = (face & 0xFFu) << 16 | (face & 0xFF00u) | (face >> 16 & 0xFFu);
+    std::vector<int> faceInColumn(size_t(w), 0), faceInRow(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t got = shown[size_t(y) * w + x];
+            if (got == faceWord) {
+                ++faceInColumn[size_t(x)];
+                ++faceInRow[size_t(y)];
+            }
+        }
+    }
+    const int emptyColumns = int(std::count_if(faceInColumn.begin(), faceInColumn.end(),
+                                               [h](int n) { return n * 10 > h * 9; }));
+    const int emptyRows = int(
+        std::count_if(faceInRow.begin(), faceInRow.end(), [w](int n) { return n * 10 > w * 9; }));
+    std::printf(
+        "banner: mean difference from nearest-neighbour %.1f, %d empty columns, %d empty "
+        "rows\n",
+        mean, emptyColumns, emptyRows);
+    if (mean > 12 || emptyColumns > 0 || emptyRows > 0) {
+        savePixels("banner-captured.png", shown, w, h);
+        return fail(
+            format("the banner is not bitmap 112 scaled: mean difference %.1f, %d empty "
+                   "columns, %d empty rows (saved banner-captured.png)",
+                   mean, emptyColumns, emptyRows));
+    }
+    return true;
+}
+
+// The preview control changes size, as the dialog manager does it when the
+// dialog moves to a screen of another scale, and the dialog is told of the
+// new scale with WM_DPICHANGED. The preview must follow.
+bool rescale(const std::string& value) {
+    int width = 0, height = 0;
+    if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        return fail("bad rescale size " + value);
+    }
+    SetWindowPos(item(kPreviewId), nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{};
+    GetWindowRect(driver.dialog, &frame);
+    HDC screenDc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screenDc, LOGPIXELSX);
+    ReleaseDC(nullptr, screenDc);
+    SendMessageA(driver.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&frame));
+    if (!syncWithDialog()) {
+        return false;
+    }
+    RECT control{};
+    GetClientRect(item(kPreviewId), &control);
+    driver.model.resize(control.right, control.bottom);
+    for (bool horizontal : {true, false}) {
+        const Axis a = axis(horizontal);
+        const SCROLLINFO info = scrollInfo(item(a.id));
+        if (uint32_t(info.nMax) != a.maximum) {
+            return fail(format("%s scroll range 0..%d after the resize, expected 0..%u", a.name,
+                               info.nMax, a.maximum));
+        }
+        if (!checkPosition(a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Prints the sizes that the scale decides.
+bool reportLayout() {
+    RECT dialogFrame{}, preview{}, banner{};
+    GetWindowRect(driver.dialog, &dialogFrame);
+    GetClientRect(item(kPreviewId), &preview);
+    if (HWND b = bannerControl()) {
+        GetClientRect(b, &banner);
+    }
+    HDC screenDc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screenDc, LOGPIXELSX);
+    ReleaseDC(nullptr, screenDc);
+    const RECT frame = bannerFrame();
+    std::printf(
+        "layout: %d DPI, dialog %ld x %ld, preview control %ld x %ld, preview %u x %u, "
+        "banner frame %ld x %ld, banner %ld x %ld\n",
+        dpi, dialogFrame.right - dialogFrame.left, dialogFrame.bottom - dialogFrame.top,
+        preview.right, preview.bottom, driver.model.previewWidth, driver.model.previewHeight,
+        frame.right - frame.left, frame.bottom - frame.top, banner.right, banner.bottom);
+    std::fflush(stdout);
+    return true;
+}
+
 bool capture(const std::string& path) {
     sleepMs(300);
-    return savePixels(path, captureScreen(previewScreenRect()), kPreview, kPreview);
+    const RECT screen = previewScreenRect();
+    return savePixels(path, captureScreen(screen), screen.right - screen.left,
+                      screen.bottom - screen.top);
 }
 
 bool screenshot(const std::string& path) {
@@ -800,9 +1056,9 @@ bool benchSlider(const std::string& value) {
     std::printf(
         "bench-slider: document %dx%d, %ld Light changes (Light 16/17, Dark %d, Method "
         "%d): min %.2f ms, median %.2f ms, mean %.2f ms, max %.2f ms\n",
-        h.nMax + int(kPreview), v.nMax + int(kPreview), count, driver.model.dark,
-        driver.model.method, sorted.front(), sorted[sorted.size() / 2], sum / double(ms.size()),
-        sorted.back());
+        h.nMax + int(driver.model.previewWidth), v.nMax + int(driver.model.previewHeight), count,
+        driver.model.dark, driver.model.method, sorted.front(), sorted[sorted.size() / 2],
+        sum / double(ms.size()), sorted.back());
     std::fflush(stdout);
     return true;
 }
@@ -844,7 +1100,9 @@ bool waitForDialog() {
             driver.dialogThread = GetWindowThreadProcessId(found, nullptr);
             // Let the first paint, and with it the first preview, happen.
             sleepMs(300);
-            driver.model.open();
+            RECT control{};
+            GetClientRect(item(kPreviewId), &control);
+            driver.model.open(control.right, control.bottom);
             if (!driver.model.hasInput) {
                 // Without the document the ranges come from the scroll bars.
                 driver.model.leftMax = uint32_t(scrollInfo(item(kHorizontalId)).nMax);
@@ -926,6 +1184,15 @@ bool playStep(const Step& step) {
     }
     if (n == "check-placement") {
         return checkPlacement();
+    }
+    if (n == "check-banner") {
+        return checkBanner();
+    }
+    if (n == "rescale") {
+        return rescale(step.value);
+    }
+    if (n == "report-layout") {
+        return reportLayout();
     }
     if (n == "capture") {
         return capture(step.value);

@@ -25,11 +25,18 @@
 //   hdrag=TO vdrag=TO a mouse drag of the thumb: start, end, or +N / -N pixels
 //   check-controls    ranges, ticks, positions, text boxes, scroll ranges,
 //                     the legal notice and the focus
-//   check-preview     the 192 x 192 pixels on screen at the top-left of
+//   check-preview     the pixels on screen over the whole client area of
 //                     control 1000 equal the preview of the current state
-//                     (method 1 only since the dialog opened)
+//                     (method 1 only since the dialog opened); the preview
+//                     is the control's size, at least 192 x 192
+//   check-banner      bitmap 112 fills its frame at the dialog's scale
+//   rescale=WxH       resizes control 1000 and sends WM_DPICHANGED, as the
+//                     dialog manager does on a screen of another scale;
+//                     the ranges and positions must follow
+//   report-layout     prints the DPI and the sizes of the dialog, the
+//                     preview and the banner
 //   check-placement   the dialog sits where it belongs over the host window
-//   capture=PATH      saves those 192 x 192 screen pixels as a PNG
+//   capture=PATH      saves the preview control's screen pixels as a PNG
 //   screenshot=PATH   saves the dialog's screen area as a PNG
 //   reference=PATH    writes the reference result of OK for the current
 //                     Light and Dark (method 1) as a PNG, for --expect-image
