@@ -7,6 +7,7 @@
 #include "host/HostState.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
+#include "tests/support/SavedHostState.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ struct HostFaultsTest : ::testing::Test {
     }
     void TearDown() override {
         teststub::dialogBehaviour = nullptr;
-        basicSuite = nullptr;
+        saved.restore();
     }
+    const testrun::SavedHostState saved;
 };
 
 // AllocateBlock returns 0 but stores no block: taken as a refusal, never
