@@ -594,8 +594,15 @@ TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
     const Case large{"large", 600, 600, {}, 32, 32, 2};
     start.make(large.width, large.height, rng);
     runFull(large, start, randomState(), workerCountSetting(), memory);
-    const unsigned processors = std::thread::hardware_concurrency();
-    if (processors >= 1 && processors <= 20) {
+    // The processors the process may use: all of the machine's, or fewer
+    // under an affinity mask (taskset, a job object).
+    const unsigned processors = availableProcessors();
+    const unsigned machine = std::thread::hardware_concurrency();
+    EXPECT_GE(processors, 1u);
+    if (machine >= 1) {
+        EXPECT_LE(processors, machine);
+    }
+    if (processors <= 20) {
         EXPECT_EQ(lastFullRunShape().workers, processors);
     }
     EXPECT_LE(lastFullRunShape().workers, kMaxWorkers);
