@@ -86,21 +86,32 @@ SIZE previewControlSize(HWND dialog) {
     return SIZE{client.right > 0 ? client.right : 0, client.bottom > 0 ? client.bottom : 0};
 }
 
-// Sizes the preview to its control, and the scroll bars to the document
-// and that size, the window opening in the middle of each range.
-void setUpPreview(HWND dialog, FilterWorkspace& workspace) {
+// Gives the preview its control's size and the range of each scroll bar the
+// document's extent less the preview's; place(old, oldExtent, extent, max)
+// chooses each new position. Returns whether the preview's size changed.
+template <typename Place>
+bool fitPreview(HWND dialog, FilterWorkspace& workspace, Place place) {
+    const uint32_t oldWidth = workspace.previewBuffer.width;
+    const uint32_t oldHeight = workspace.previewBuffer.height;
     const SIZE control = previewControlSize(dialog);
     workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
-    const PreviewRange across =
-        previewRange(workspace.backupBuffer.width, workspace.previewBuffer.width);
-    const PreviewRange down =
-        previewRange(workspace.backupBuffer.height, workspace.previewBuffer.height);
+    const uint32_t width = workspace.previewBuffer.width;
+    const uint32_t height = workspace.previewBuffer.height;
+    const PreviewRange across = previewRange(workspace.backupBuffer.width, width);
+    const PreviewRange down = previewRange(workspace.backupBuffer.height, height);
+    workspace.previewLeft = place(workspace.previewLeft, oldWidth, width, across);
+    workspace.previewTop = place(workspace.previewTop, oldHeight, height, down);
     workspace.previewLeftMax = across.max;
-    workspace.previewLeft = across.start;
     workspace.previewTopMax = down.max;
-    workspace.previewTop = down.start;
-    setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, across.start);
-    setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, down.start);
+    setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, workspace.previewLeft);
+    setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, workspace.previewTop);
+    return width != oldWidth || height != oldHeight;
+}
+
+// When the dialog opens: the window in the middle of each range.
+void setUpPreview(HWND dialog, FilterWorkspace& workspace) {
+    fitPreview(dialog, workspace,
+               [](uint32_t, uint32_t, uint32_t, const PreviewRange& range) { return range.start; });
 }
 
 // After the control changed size: the preview takes the new size, keeping
@@ -108,21 +119,12 @@ void setUpPreview(HWND dialog, FilterWorkspace& workspace) {
 // again with the rest of the dialog.
 void followPreviewSize(HWND dialog, FilterWorkspace& workspace) {
     fitBanner(dialog);
-    const uint32_t oldWidth = workspace.previewBuffer.width;
-    const uint32_t oldHeight = workspace.previewBuffer.height;
-    const SIZE control = previewControlSize(dialog);
-    workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
-    const uint32_t width = workspace.previewBuffer.width;
-    const uint32_t height = workspace.previewBuffer.height;
-    if (width != oldWidth || height != oldHeight) {
-        const PreviewRange across = previewRange(workspace.backupBuffer.width, width);
-        const PreviewRange down = previewRange(workspace.backupBuffer.height, height);
-        workspace.previewLeft = resizedPosition(workspace.previewLeft, oldWidth, width, across.max);
-        workspace.previewTop = resizedPosition(workspace.previewTop, oldHeight, height, down.max);
-        workspace.previewLeftMax = across.max;
-        workspace.previewTopMax = down.max;
-        setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, workspace.previewLeft);
-        setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, workspace.previewTop);
+    const bool resized = fitPreview(
+        dialog, workspace,
+        [](uint32_t old, uint32_t oldExtent, uint32_t extent, const PreviewRange& range) {
+            return resizedPosition(old, oldExtent, extent, range.max);
+        });
+    if (resized) {
         // The controls are drawn again now, the preview control's new area
         // erased with them, and then the preview over it.
         RedrawWindow(dialog, nullptr, nullptr,

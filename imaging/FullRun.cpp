@@ -4,9 +4,9 @@
 
 #include "imaging/FullRunPlan.h"
 #include "imaging/FullRunProgress.h"
-#include "imaging/LightDarkPasses.h"
 #include "imaging/FullRunScratch.h"
 #include "imaging/FullRunTeam.h"
+#include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 
 namespace {

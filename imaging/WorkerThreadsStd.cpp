@@ -29,6 +29,18 @@ BarrierState& stateOf(unsigned char* room) {
     return *std::launder(reinterpret_cast<BarrierState*>(room));
 }
 
+// Counts one arrival, the lock held; the last of a round starts the next
+// one and wakes the others (true).
+bool arriveHeld(BarrierState& state) {
+    if (++state.arrived < state.count) {
+        return false;
+    }
+    state.arrived = 0;
+    ++state.round;
+    state.condition.notify_all();
+    return true;
+}
+
 }  // namespace
 
 unsigned availableProcessors() {
@@ -87,11 +99,7 @@ void WorkerBarrier::arriveAndWait() {
     BarrierState& state = stateOf(state_);
     std::unique_lock<std::mutex> hold(state.lock);
     const unsigned round = state.round;
-    if (++state.arrived >= state.count) {
-        state.arrived = 0;
-        ++state.round;
-        state.condition.notify_all();
-    } else {
+    if (!arriveHeld(state)) {
         state.condition.wait(hold, [&] { return state.round != round; });
     }
 }
@@ -101,10 +109,7 @@ void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWait
     BarrierState& state = stateOf(state_);
     std::unique_lock<std::mutex> hold(state.lock);
     const unsigned round = state.round;
-    if (++state.arrived >= state.count) {
-        state.arrived = 0;
-        ++state.round;
-        state.condition.notify_all();
+    if (arriveHeld(state)) {
         return;
     }
     while (state.round == round) {

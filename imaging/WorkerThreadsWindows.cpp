@@ -32,6 +32,18 @@ BarrierState& stateOf(unsigned char* room) {
     return *std::launder(reinterpret_cast<BarrierState*>(room));
 }
 
+// Counts one arrival, the lock held; the last of a round starts the next
+// one and wakes the others (true).
+bool arriveHeld(BarrierState& state) {
+    if (++state.arrived < state.count) {
+        return false;
+    }
+    state.arrived = 0;
+    ++state.round;
+    WakeAllConditionVariable(&state.condition);
+    return true;
+}
+
 }  // namespace
 
 unsigned availableProcessors() {
@@ -92,11 +104,7 @@ void WorkerBarrier::arriveAndWait() {
     BarrierState& state = stateOf(state_);
     AcquireSRWLockExclusive(&state.lock);
     const unsigned round = state.round;
-    if (++state.arrived >= state.count) {
-        state.arrived = 0;
-        ++state.round;
-        WakeAllConditionVariable(&state.condition);
-    } else {
+    if (!arriveHeld(state)) {
         while (state.round == round) {
             SleepConditionVariableSRW(&state.condition, &state.lock, INFINITE, 0);
         }
@@ -109,11 +117,7 @@ void WorkerBarrier::arriveAndWaitPolling(unsigned milliseconds, void (*whileWait
     BarrierState& state = stateOf(state_);
     AcquireSRWLockExclusive(&state.lock);
     const unsigned round = state.round;
-    if (++state.arrived >= state.count) {
-        state.arrived = 0;
-        ++state.round;
-        WakeAllConditionVariable(&state.condition);
-    } else {
+    if (!arriveHeld(state)) {
         while (state.round == round) {
             if (!SleepConditionVariableSRW(&state.condition, &state.lock, milliseconds, 0) &&
                 state.round == round) {

@@ -265,6 +265,18 @@ SCROLLINFO scrollInfo(HWND scrollBar) {
     return info;
 }
 
+// The header of 32-bit pixels, rows top down, w x h.
+BITMAPINFO topDown32(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // The screen's pixels in a rectangle, as 0x00RRGGBB words, rows top down.
 std::vector<uint32_t> captureScreen(const RECT& r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -274,13 +286,7 @@ std::vector<uint32_t> captureScreen(const RECT& r) {
     }
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = topDown32(w, h);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ kept = SelectObject(memory, dib);
@@ -812,13 +818,7 @@ bool checkBanner() {
     }
     const int bw = info.bmWidth, bh = info.bmHeight;
     std::vector<uint32_t> picture(size_t(bw) * bh);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = bw;
-    header.bmiHeader.biHeight = -bh;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = topDown32(bw, bh);
     HDC screenDc = GetDC(nullptr);
     GetDIBits(screenDc, bitmap, 0, UINT(bh), picture.data(), &header, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screenDc);
