@@ -1,0 +1,131 @@
+/* libkelvorin: the Morvane effect (light and dark neighbourhood iterations)
+ * on 8-bit images in memory.
+ *
+ * Every function is safe to call from several threads at once on different
+ * images. Nothing is kept between calls: the random source's state for
+ * method 2 travels in kelvorin_settings. No function throws or aborts;
+ * every failure comes back as a kelvorin_status, and kelvorin_status_message
+ * says what it means. */
+#ifndef KELVORIN_H
+#define KELVORIN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32) && defined(KELVORIN_SHARED_BUILD)
+#define KELVORIN_API __declspec(dllexport)
+#elif defined(__GNUC__) || defined(__clang__)
+#define KELVORIN_API __attribute__((visibility("default")))
+#else
+#define KELVORIN_API
+#endif
+
+#define KELVORIN_VERSION_MAJOR 1
+#define KELVORIN_VERSION_MINOR 0
+#define KELVORIN_VERSION_PATCH 0
+
+typedef enum kelvorin_status {
+    KELVORIN_OK = 0,
+    KELVORIN_ERROR_NULL_ARGUMENT = 1, /* a required pointer is null */
+    KELVORIN_ERROR_BAD_SIZE = 2,      /* width or height 0, or a size the machine cannot address */
+    KELVORIN_ERROR_BAD_STRIDE = 3,    /* stride smaller than a row */
+    KELVORIN_ERROR_BAD_LAYOUT = 4,    /* not one of kelvorin_layout */
+    KELVORIN_ERROR_BAD_RECT = 5,      /* rectangle empty or not inside the image */
+    KELVORIN_ERROR_BAD_SETTINGS = 6,  /* light or dark outside 0..32, method not 1 or 2 */
+    KELVORIN_ERROR_NO_MEMORY = 7,     /* memory refused; the image is unchanged */
+    KELVORIN_ERROR_CANCELLED = 8,     /* the cancel callback said stop; the image is unchanged */
+    KELVORIN_ERROR_INTERNAL = 9       /* anything else; the image is unchanged */
+} kelvorin_status;
+
+/* Interleaved 8-bit pixels. Gray has one channel; RGB three; RGBA and BGRA
+ * four, of which the alpha channel is never changed. */
+typedef enum kelvorin_layout {
+    KELVORIN_GRAY = 1,
+    KELVORIN_RGB = 2,
+    KELVORIN_RGBA = 3,
+    KELVORIN_BGRA = 4
+} kelvorin_layout;
+
+typedef struct kelvorin_image {
+    uint8_t* pixels;        /* the top-left pixel */
+    uint32_t width;         /* pixels per row, at least 1 */
+    uint32_t height;        /* rows, at least 1 */
+    size_t stride;          /* bytes from one row to the next, at least width x channels */
+    kelvorin_layout layout;
+} kelvorin_image;
+
+/* Columns x .. x + width - 1, rows y .. y + height - 1. */
+typedef struct kelvorin_rect {
+    uint32_t x;
+    uint32_t y;
+    uint32_t width;
+    uint32_t height;
+} kelvorin_rect;
+
+/* The two words of the random source that decides method 2's neighbours. */
+typedef struct kelvorin_random_state {
+    uint32_t upper;
+    uint32_t lower;
+} kelvorin_random_state;
+
+/* The state the plug-in module starts from when it is loaded. */
+#define KELVORIN_RANDOM_UPPER_INITIAL 521288629u
+#define KELVORIN_RANDOM_LOWER_INITIAL 362436069u
+
+typedef struct kelvorin_settings {
+    int light;    /* light iterations, 0 to 32 (default 8) */
+    int dark;     /* dark iterations, 0 to 32 (default 8) */
+    int method;   /* 1: every neighbour counts; 2: each by a chance of one in four (default 1) */
+    unsigned workers; /* threads of the run; 0: one per processor the process may use */
+    /* Method 2: the state the run starts from (default: the module's initial
+     * state). kelvorin_filter leaves in it the state after the run, as the
+     * module's source stands after its full run, also when it was cancelled. */
+    kelvorin_random_state random;
+    /* Called on the calling thread only, may be null. progress: done rises,
+     * done < total, total fixed for the run. cancel: a non-zero return stops
+     * the run within a moment, with KELVORIN_ERROR_CANCELLED. */
+    void (*progress)(void* user, uint64_t done, uint64_t total);
+    int (*cancel)(void* user);
+    void* user;
+} kelvorin_settings;
+
+/* Fills settings with the defaults: Light 8, Dark 8, Method 1, every
+ * processor, the initial random state, no callbacks. */
+KELVORIN_API void kelvorin_settings_init(kelvorin_settings* settings);
+
+/* Applies the effect to the image in place, within rect (null: the whole
+ * image). As in the plug-in, a pixel changes only when all eight of its
+ * neighbours lie inside rect, so the rectangle's outermost rows and columns,
+ * and everything outside it, keep their values. The result equals the
+ * module's for the same document, selection rectangle, settings and random
+ * state. On any error the image is unchanged. */
+KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image,
+                                             const kelvorin_rect* rect,
+                                             kelvorin_settings* settings);
+
+/* A preview: writes into out (an image of window's size, in the image's
+ * layout) the pixels that kelvorin_filter with the same rect and settings
+ * would give within window, without changing the image or the settings'
+ * random state. Its work follows the window's size, not the image's.
+ * window must lie inside the image; it need not lie inside rect. */
+KELVORIN_API kelvorin_status kelvorin_filter_window(const kelvorin_image* image,
+                                                    const kelvorin_rect* rect,
+                                                    const kelvorin_rect* window,
+                                                    const kelvorin_settings* settings,
+                                                    const kelvorin_image* out);
+
+/* A short English sentence for a status; never null. */
+KELVORIN_API const char* kelvorin_status_message(kelvorin_status status);
+
+/* "MAJOR.MINOR.PATCH". */
+KELVORIN_API const char* kelvorin_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELVORIN_H */
