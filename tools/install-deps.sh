@@ -10,6 +10,8 @@ wine wine32:i386 wine64 xvfb x11-utils
 googletest libbenchmark-dev libopencv-dev libstb-dev
 clang libclang-rt-14-dev clang-format clang-tidy cppcheck
 imagemagick
+pkg-config libvips-dev libvips-tools
+libgimp2.0-dev gimp xdotool
 "
 missing=""
 for p in $PACKAGES; do
