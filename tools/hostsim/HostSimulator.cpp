@@ -615,6 +615,10 @@ int16 HostSimulator::call(PluginMainProc entry, int16 selector) {
     active = this;
     int16 result = 0;
     intptr_t data = 0;
+    if (selector == filterSelectorStart &&
+        startCalledAt == std::chrono::steady_clock::time_point{}) {
+        startCalledAt = std::chrono::steady_clock::now();
+    }
     if (selector == filterSelectorAbout) {
         AboutRecord about{&platform_, options_.basicSuite ? &suite_ : nullptr};
         entry(selector, &about, &data, &result);

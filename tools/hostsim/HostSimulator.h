@@ -152,12 +152,18 @@ class HostSimulator {
     int allocationCalls = 0;
     int refusedAllocations = 0;
     int freeCalls = 0;
-    int badFrees = 0;       // FreeBlock of a block this host did not hand out
-    int paddingFaults = 0;  // bytes written past a row's end in outData
-    int lockFaults = 0;     // a buffer freed while locked, or unlocked while not
-    int handlesMade = 0;    // handles are never freed by this host: each is a leak
-    int spaceCalls = 0;     // spaceProc calls
-    uint64_t peakBytes = 0;
+    int badFrees = 0;        // FreeBlock of a block this host did not hand out
+    int paddingFaults = 0;   // bytes written past a row's end in outData
+    int lockFaults = 0;      // a buffer freed while locked, or unlocked while not
+    int handlesMade = 0;     // handles are never freed by this host: each is a leak
+    int spaceCalls = 0;      // spaceProc calls
+    uint64_t peakBytes = 0;  // the most bytes of host blocks and buffers held at once
+    // When the first Start call began (the epoch of the clock until then).
+    std::chrono::steady_clock::time_point startCalledAt{};
+
+    // Refuses the nth allocation request from now on (1: the next), as
+    // refuseAllocationAt does counted from the start.
+    void refuseAllocationFromNow(int n) { options_.refuseAllocationAt = allocationCalls + n; }
 
     size_t outstandingBlocks() const;
     uint64_t outstandingBytes() const { return liveBytes_; }

@@ -17,6 +17,7 @@
 #include "dialog/LegalNotice.h"
 #include "resources/DialogIds.h"
 #include "tests/support/ReferencePasses.h"
+#include "tools/testhost/ModuleDrawWatch.h"
 #include "tools/testhost/PngIo.h"
 
 namespace {
@@ -68,6 +69,9 @@ struct DialogModel {
     int32_t light = 8, dark = 8, method = 1;
     uint32_t left = 0, top = 0, leftMax = 0, topMax = 0;
     uint32_t previewWidth = kPreview, previewHeight = kPreview;
+    // The part of the preview the control shows: the control's client size
+    // where it is smaller than the preview.
+    uint32_t visibleWidth = kPreview, visibleHeight = kPreview;
     bool methodTwoShown = false;
     reference::Run selection;  // the filter rectangle of reference=, when set
 
@@ -77,13 +81,25 @@ struct DialogModel {
         return std::max<uint32_t>(kPreview, uint32_t(std::max<long>(controlExtent, 0)));
     }
 
-    void open(long controlWidth, long controlHeight) {
+    // The last columns and rows of the document can be scrolled into view:
+    // each range is the document's extent less the part in view.
+    void measure(long controlWidth, long controlHeight) {
         previewWidth = previewExtent(controlWidth);
         previewHeight = previewExtent(controlHeight);
+        visibleWidth = std::max<uint32_t>(
+            1, std::min<uint32_t>(uint32_t(std::max<long>(controlWidth, 0)), previewWidth));
+        visibleHeight = std::max<uint32_t>(
+            1, std::min<uint32_t>(uint32_t(std::max<long>(controlHeight, 0)), previewHeight));
         if (hasInput) {
             const uint32_t w = backup.buffer.width, h = backup.buffer.height;
-            leftMax = w > previewWidth ? w - previewWidth : 0;
-            topMax = h > previewHeight ? h - previewHeight : 0;
+            leftMax = w > visibleWidth ? w - visibleWidth : 0;
+            topMax = h > visibleHeight ? h - visibleHeight : 0;
+        }
+    }
+
+    void open(long controlWidth, long controlHeight) {
+        measure(controlWidth, controlHeight);
+        if (hasInput) {
             left = leftMax / 2;
             top = topMax / 2;
             document.copyFrom(backup);
@@ -93,28 +109,32 @@ struct DialogModel {
         refresh();
     }
 
-    // The control's new size: the document pixel at the preview's middle
-    // stays there as far as the new range allows; a new size starts black.
-    void resize(long controlWidth, long controlHeight) {
+    // The control's new size: the document pixel at the middle of the
+    // document's part in view stays there as far as the new range allows; a
+    // new size starts black. Returns whether the preview's size or position
+    // changed, and so whether it is computed and drawn again.
+    bool resize(long controlWidth, long controlHeight) {
         const uint32_t oldWidth = previewWidth, oldHeight = previewHeight;
-        previewWidth = previewExtent(controlWidth);
-        previewHeight = previewExtent(controlHeight);
-        if (previewWidth == oldWidth && previewHeight == oldHeight) {
-            return;
-        }
+        const uint32_t oldLeft = left, oldTop = top;
+        const uint32_t w = backup.buffer.width, h = backup.buffer.height;
+        const uint32_t oldInViewAcross = std::min(visibleWidth, w);
+        const uint32_t oldInViewDown = std::min(visibleHeight, h);
+        measure(controlWidth, controlHeight);
         auto keep = [](uint32_t old, uint32_t from, uint32_t to, uint32_t max) {
             const long long middle = (long long)old + from / 2;
             return uint32_t(std::min<long long>(std::max<long long>(middle - to / 2, 0), max));
         };
-        if (hasInput) {
-            const uint32_t w = backup.buffer.width, h = backup.buffer.height;
-            leftMax = w > previewWidth ? w - previewWidth : 0;
-            topMax = h > previewHeight ? h - previewHeight : 0;
+        left = keep(left, oldInViewAcross, std::min(visibleWidth, w), leftMax);
+        top = keep(top, oldInViewDown, std::min(visibleHeight, h), topMax);
+        const bool sized = previewWidth != oldWidth || previewHeight != oldHeight;
+        if (!sized && left == oldLeft && top == oldTop) {
+            return false;
+        }
+        if (hasInput && sized) {
             preview.make(previewWidth, previewHeight);
         }
-        left = keep(left, oldWidth, previewWidth, leftMax);
-        top = keep(top, oldHeight, previewHeight, topMax);
         refresh();
+        return true;
     }
 
     // One preview run, as refreshPreview makes it.
@@ -160,6 +180,9 @@ struct Driver {
     DWORD dialogThread = 0;
     bool dialogEnded = false;
     int syncCounter = 0;
+    // When the dialog was first seen on screen: visible, and it and every
+    // control painted.
+    std::chrono::steady_clock::time_point shownAt{};
 };
 
 Driver driver;
@@ -255,6 +278,35 @@ bool syncWithDialog() {
         sleepMs(10);
     }
     return fail("the dialog stopped handling messages");
+}
+
+BOOL CALLBACK notePendingChild(HWND child, LPARAM flag) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(flag) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether the window or any of its descendants still waits to be painted.
+bool paintPending(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) {
+        return true;
+    }
+    bool pending = false;
+    EnumChildWindows(window, notePendingChild, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
+// Waits until the dialog and its controls have painted what was invalid.
+bool waitUntilPainted() {
+    for (int i = 0; i < 5000; ++i) {
+        if (!paintPending(driver.dialog)) {
+            return true;
+        }
+        sleepMs(1);
+    }
+    return fail("the dialog did not paint itself");
 }
 
 SCROLLINFO scrollInfo(HWND scrollBar) {
@@ -799,11 +851,27 @@ RECT bannerFrame() {
     return frame;
 }
 
-// The banner fills its frame at the dialog's scale with the bitmap's aspect
-// kept, at the frame's top-left corner, and what it shows is bitmap 112
-// scaled: close to a nearest-neighbour scaling of it everywhere, and the
-// bitmap itself at its own size.
-bool checkBanner() {
+// The dialog's dots per inch as the platform gives them: its window's own
+// where the platform has them per window, else the display's.
+int dialogDpi() {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (dpiForWindow != nullptr && dpiForWindow(driver.dialog) != 0) {
+        return int(dpiForWindow(driver.dialog));
+    }
+    HDC screenDc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screenDc, LOGPIXELSY);
+    ReleaseDC(nullptr, screenDc);
+    return dpi;
+}
+
+// The banner shows bitmap 112 at the display's scale (its DPI), aspect
+// kept, within its frame, at the frame's top-left corner: close to a
+// nearest-neighbour scaling of it everywhere, and at 96 DPI the bitmap
+// itself at its own size whatever the frame. own: the bitmap's own size at
+// any scale (the bitmap the dialog manager gave the control).
+bool checkBanner(bool own) {
     HWND banner = bannerControl();
     if (banner == nullptr) {
         return fail("no banner control");
@@ -824,9 +892,13 @@ bool checkBanner() {
     ReleaseDC(nullptr, screenDc);
     DeleteObject(bitmap);
 
+    // The display's scale, within the frame; at 96 DPI, or when the banner
+    // must have kept the bitmap it had (own), the bitmap's own size.
     const RECT frame = bannerFrame();
     const double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-    const double scale = std::min(fw / bw, fh / bh);
+    const int dpi = dialogDpi();
+    const double fit = std::min(fw / bw, fh / bh);
+    const double scale = own || dpi == 96 ? 1.0 : std::min(dpi / 96.0, fit);
     const long ew = std::lround(bw * scale), eh = std::lround(bh * scale);
     // The control is the picture's size, its borders over the picture's
     // edges, as a bitmap static makes itself.
@@ -836,8 +908,9 @@ bool checkBanner() {
     POINT corner{outer.left, outer.top};
     ScreenToClient(driver.dialog, &corner);
     const long ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    std::printf("banner: frame %.0f x %.0f, control %ld x %ld (bitmap %d x %d, scale %.3f)\n", fw,
-                fh, ow, oh, bw, bh, scale);
+    std::printf(
+        "banner: %d DPI, frame %.0f x %.0f, control %ld x %ld (bitmap %d x %d, scale %.3f)\n", dpi,
+        fw, fh, ow, oh, bw, bh, scale);
     if (std::labs(ow - ew) > 1 || std::labs(oh - eh) > 1) {
         return fail(
             format("the banner control is %ld x %ld, expected %ld x %ld for a frame of "
@@ -926,6 +999,12 @@ bool rescale(const std::string& value) {
     }
     SetWindowPos(item(kPreviewId), nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // What the control's move uncovered is painted first; the paints that
+    // follow the new scale are counted from here.
+    if (!syncWithDialog() || !waitUntilPainted()) {
+        return false;
+    }
+    const long paintsBefore = modulePaintCount();
     RECT frame{};
     GetWindowRect(driver.dialog, &frame);
     HDC screenDc = GetDC(nullptr);
@@ -933,12 +1012,19 @@ bool rescale(const std::string& value) {
     ReleaseDC(nullptr, screenDc);
     SendMessageA(driver.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&frame));
-    if (!syncWithDialog()) {
+    if (!syncWithDialog() || !waitUntilPainted()) {
         return false;
     }
+    const long paints = modulePaintCount() - paintsBefore;
     RECT control{};
     GetClientRect(item(kPreviewId), &control);
-    driver.model.resize(control.right, control.bottom);
+    const bool changed = driver.model.resize(control.right, control.bottom);
+    // Computed once and drawn once: each draw of the preview is a BitBlt of
+    // the module's.
+    if (paints != (changed ? 1 : 0)) {
+        return fail(format("the preview was drawn %ld times after the rescale, expected %d", paints,
+                           changed ? 1 : 0));
+    }
     for (bool horizontal : {true, false}) {
         const Axis a = axis(horizontal);
         const SCROLLINFO info = scrollInfo(item(a.id));
@@ -1091,6 +1177,18 @@ bool endDialog(const std::string& how) {
     return waitForDialogEnd();
 }
 
+// Waits, looking every millisecond, until the dialog and its controls have
+// painted themselves for the first time (the dialog paints its preview
+// before it is validated), and notes when.
+void noteDialogShown(HWND dialog) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (IsWindow(dialog) && paintPending(dialog) &&
+           std::chrono::steady_clock::now() < deadline) {
+        sleepMs(1);
+    }
+    driver.shownAt = std::chrono::steady_clock::now();
+}
+
 bool waitForDialog() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -1098,6 +1196,7 @@ bool waitForDialog() {
         if (found != nullptr && IsWindowVisible(found)) {
             driver.dialog = found;
             driver.dialogThread = GetWindowThreadProcessId(found, nullptr);
+            noteDialogShown(found);
             // Let the first paint, and with it the first preview, happen.
             sleepMs(300);
             RECT control{};
@@ -1115,7 +1214,7 @@ bool waitForDialog() {
         if (driver.runEnded) {
             return fail("the dialog did not appear");
         }
-        sleepMs(20);
+        sleepMs(1);
     }
     return fail("the dialog did not appear in time");
 }
@@ -1186,7 +1285,10 @@ bool playStep(const Step& step) {
         return checkPlacement();
     }
     if (n == "check-banner") {
-        return checkBanner();
+        if (!step.value.empty() && step.value != "own") {
+            return fail("bad check-banner=" + step.value);
+        }
+        return checkBanner(step.value == "own");
     }
     if (n == "rescale") {
         return rescale(step.value);
@@ -1236,6 +1338,7 @@ bool startDialogDriver(const std::string& script, void* ownerWindow, std::string
     driver.model = DialogModel();
     driver.dialog = nullptr;
     driver.dialogEnded = false;
+    driver.shownAt = {};
     driver.runEnded = false;
     driver.owner = static_cast<HWND>(ownerWindow);
     if (!parseScript(script, driver.steps, error)) {
@@ -1262,4 +1365,9 @@ bool finishDialogDriver(std::string& error) {
     driver.running = false;
     error = driver.error;
     return error.empty();
+}
+
+bool dialogShownAt(std::chrono::steady_clock::time_point& when) {
+    when = driver.shownAt;
+    return when != std::chrono::steady_clock::time_point{};
 }

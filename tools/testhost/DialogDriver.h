@@ -29,10 +29,13 @@
 //                     control 1000 equal the preview of the current state
 //                     (method 1 only since the dialog opened); the preview
 //                     is the control's size, at least 192 x 192
-//   check-banner      bitmap 112 fills its frame at the dialog's scale
+//   check-banner      bitmap 112 at the display's scale within its frame (at
+//                     96 DPI the bitmap itself, whatever the frame)
+//   check-banner=own  bitmap 112 at its own size, at any scale
 //   rescale=WxH       resizes control 1000 and sends WM_DPICHANGED, as the
 //                     dialog manager does on a screen of another scale;
-//                     the ranges and positions must follow
+//                     the ranges and positions must follow, and the preview
+//                     must be drawn once (if its size or position changed)
 //   report-layout     prints the DPI and the sizes of the dialog, the
 //                     preview and the banner
 //   check-placement   the dialog sits where it belongs over the host window
@@ -50,6 +53,7 @@
 //   no-dialog         the dialog must not appear during the run
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // Starts the driver's thread; false (with error) for a script it cannot parse.
@@ -57,3 +61,6 @@ bool startDialogDriver(const std::string& script, void* ownerWindow, std::string
 // Waits for the thread. False when a step failed or the dialog did not end as
 // the script said.
 bool finishDialogDriver(std::string& error);
+// When the dialog of the last run was first on screen (visible, it and its
+// controls painted); false when it never was.
+bool dialogShownAt(std::chrono::steady_clock::time_point& when);

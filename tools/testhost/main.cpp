@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include "tools/hostsim/HostSimulator.h"
 #include "tools/testhost/FaultSweep.h"
+#include "tools/testhost/ModuleDrawWatch.h"
 #include "tools/testhost/ModuleHeapWatch.h"
 #include "tools/testhost/PngIo.h"
 #include "tools/testhost/ResourceWatch.h"
@@ -53,7 +55,11 @@ struct Settings {
     bool commonControls = true;
     bool unregisterTrackbar = false;
     bool quiet = false;
-    bool checkProgress = false;  // the full run's reports must move as they should
+    bool checkProgress = false;     // the full run's reports must move as they should
+    bool reportMemory = false;      // print the peak of host blocks held at once
+    bool reportDialogTime = false;  // print the time from Start to the dialog on screen
+    bool checksum = false;          // print a checksum of the document after the run
+    int refuseAfterImage = 0;       // refuse the Nth allocation after the module loads an image
 };
 
 void usage() {
@@ -82,6 +88,8 @@ void usage() {
                  "  --filter-rect T,L,B,R the selection (default the whole image)\n"
                  "  --refuse-alloc N      refuse the Nth AllocateBlock\n"
                  "  --alloc-limit BYTES   refuse blocks past this many bytes in use\n"
+                 "  --refuse-alloc-after-image N  refuse the Nth allocation after the module's\n"
+                 "                        first LoadImageA of a run (the banner's bitmap)\n"
                  "  --cancel-at N         the Nth abort test reports a cancel\n"
                  "  --cancel-after MS     abort tests report a cancel from MS milliseconds after\n"
                  "                        the first progress report of 0 (the full run's start);\n"
@@ -95,6 +103,11 @@ void usage() {
                  "  --expect-unchanged    each run must leave the document as it began\n"
                  "  --expect-allocations N  each run must make N AllocateBlock calls\n"
                  "  --claim-size WxH      tell the module the document is WxH (pixels not held)\n"
+                 "  --report-memory       print the most bytes of host blocks the module held at\n"
+                 "                        once, and that as a multiple of width x height x 4\n"
+                 "  --report-dialog-time  print the time from the Start call to the dialog on\n"
+                 "                        screen, painted (with --dialog)\n"
+                 "  --checksum            print a checksum of the document's planes after the run\n"
                  "  --cycles N            load, run and unload N times\n"
                  "  --sweep KIND          in each cycle, a fault at every call a run makes:\n"
                  "                        refuse-alloc, fail-advance (code of --fail-advance)\n"
@@ -210,6 +223,8 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.host.useFilterRect = true;
         } else if (arg == "--refuse-alloc" && (value = next())) {
             s.host.refuseAllocationAt = std::atoi(value);
+        } else if (arg == "--refuse-alloc-after-image" && (value = next())) {
+            s.refuseAfterImage = std::atoi(value);
         } else if (arg == "--alloc-limit" && (value = next())) {
             s.host.allocationLimit = std::strtoull(value, nullptr, 10);
         } else if (arg == "--cancel-at" && (value = next())) {
@@ -218,6 +233,12 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.host.cancelAfterMilliseconds = std::atof(value);
         } else if (arg == "--check-progress") {
             s.checkProgress = true;
+        } else if (arg == "--report-memory") {
+            s.reportMemory = true;
+        } else if (arg == "--report-dialog-time") {
+            s.reportDialogTime = true;
+        } else if (arg == "--checksum") {
+            s.checksum = true;
         } else if (arg == "--fail-advance" && (value = next()) && parsePair(value, ':', a, b)) {
             s.host.failAdvanceAt = a;
             s.host.failAdvanceCode = int16(b);
@@ -283,13 +304,21 @@ bool generateDocument(const std::string& size, int planeCount, hostsim::Document
         return false;
     }
     document = hostsim::Document(width, height, planeCount < 3 ? 3 : planeCount);
+    // Row by row, so that documents of a gigapixel are made in seconds.
     for (int32_t y = 0; y < height; ++y) {
+        const size_t row = size_t(y) * size_t(width);
+        uint8_t* red = document.planes[0].data() + row;
+        uint8_t* green = document.planes[1].data() + row;
+        uint8_t* blue = document.planes[2].data() + row;
         for (int32_t x = 0; x < width; ++x) {
-            document.at(0, x, y) = uint8_t(x * 7 + y);
-            document.at(1, x, y) = uint8_t((x ^ y) * 3);
-            document.at(2, x, y) = uint8_t(y * 5 + (x >> 3));
-            for (size_t p = 3; p < document.planes.size(); ++p) {
-                document.at(int(p), x, y) = uint8_t(x + y * 11 + int(p));
+            red[x] = uint8_t(x * 7 + y);
+            green[x] = uint8_t((x ^ y) * 3);
+            blue[x] = uint8_t(y * 5 + (x >> 3));
+        }
+        for (size_t p = 3; p < document.planes.size(); ++p) {
+            uint8_t* plane = document.planes[p].data() + row;
+            for (int32_t x = 0; x < width; ++x) {
+                plane[x] = uint8_t(x + y * 11 + int(p));
             }
         }
     }
@@ -395,6 +424,19 @@ bool checkFullRunProgress(const hostsim::HostSimulator& host, bool completed) {
     return ok;
 }
 
+// The module's peak of host memory against one copy of the document at 4
+// bytes a pixel.
+void reportMemory(const hostsim::Document& document, uint64_t peakBytes, int16 result) {
+    const double copy = double(document.width) * double(document.height) * 4.0;
+    std::printf(
+        "memory: document %dx%d (%.1f MP), result %d, peak %llu bytes of host blocks held at "
+        "once, %.3f x one 4-byte copy (%.0f bytes)\n",
+        document.width, document.height, double(document.width) * document.height / 1e6, result,
+        static_cast<unsigned long long>(peakBytes), copy > 0 ? double(peakBytes) / copy : 0.0,
+        copy);
+    std::fflush(stdout);
+}
+
 bool runSweep(const Settings& s, PluginMainProc entry, const hostsim::Document& document) {
     SweepRequest request;
     request.kind = s.sweep;
@@ -451,6 +493,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         watchModuleHeap(module);
+        watchModuleDrawing(module);
         auto entry = reinterpret_cast<PluginMainProc>(
             reinterpret_cast<void*>(GetProcAddress(module, entryPoint.c_str())));
         if (entry == nullptr) {
@@ -475,7 +518,12 @@ int main(int argc, char** argv) {
             if (s.claimWidth >= 0) {
                 host.claimDocumentSize(s.claimWidth, s.claimHeight);
             }
+            if (s.refuseAfterImage > 0) {
+                const int n = s.refuseAfterImage;
+                onNextModuleImageLoad([&host, n] { host.refuseAllocationFromNow(n); });
+            }
             result = s.selector >= 0 ? host.call(entry, int16(s.selector)) : host.runFilter(entry);
+            onNextModuleImageLoad(nullptr);
             const size_t heapBlocks = moduleHeapBlocksLive();
             // A handle made is a leak: the older host never frees its handles.
             const bool clean = host.outstandingBlocks() == 0 && host.badFrees == 0 &&
@@ -506,6 +554,18 @@ int main(int argc, char** argv) {
                     host.cancelAnsweredAt - host.computationStartedAt,
                     host.cancelReturnedAt - host.cancelAnsweredAt);
             }
+            if (s.reportMemory) {
+                reportMemory(document, host.peakBytes, result);
+            }
+#ifdef TESTHOST_HAS_DIALOG_DRIVER
+            std::chrono::steady_clock::time_point shown;
+            if (s.reportDialogTime && !s.dialogScript.empty() && dialogShownAt(shown)) {
+                std::printf(
+                    "start-to-dialog: %.1f ms from the Start call to the dialog on "
+                    "screen\n",
+                    std::chrono::duration<double, std::milli>(shown - host.startCalledAt).count());
+            }
+#endif
             if (s.checkProgress && !checkFullRunProgress(host, result == noErr)) {
                 ok = false;
             }
@@ -514,6 +574,10 @@ int main(int argc, char** argv) {
                              host.allocationCalls, s.expectAllocations);
                 ok = false;
             }
+        }
+        if (s.checksum) {
+            std::printf("checksum: %016llx\n",
+                        static_cast<unsigned long long>(documentChecksum(document)));
         }
         if (s.expectUnchanged && documentChecksum(document) != originalChecksum) {
             std::fprintf(stderr, "testhost: cycle %d: the document changed\n", cycle);
