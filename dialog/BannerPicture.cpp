@@ -1,5 +1,6 @@
 #include "dialog/BannerPicture.h"
 
+#include <new>
 #include <vector>
 
 #include "dialog/BannerScaling.h"
@@ -60,12 +61,36 @@ HBITMAP scaledBanner(const BannerSize& size, const BITMAP& original, HBITMAP loa
             scaled = CreateBitmap(int(size.width), int(size.height), 1, 32, pixels.data());
         }
     } catch (...) {
-        // Refused memory: the loaded bitmap goes, the error goes on.
+        // Refused memory: the loaded bitmap goes, the error goes on to
+        // fitBanner.
         DeleteObject(loaded);
         throw;
     }
     DeleteObject(loaded);
     return scaled;
+}
+
+// The dialog's dots per inch: its window's own where the platform says
+// (hosts that follow each monitor's scale), else the display's.
+uint32_t dialogDpi(HWND dialog) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    HMODULE user = GetModuleHandleA("user32.dll");
+    const DpiForWindow dpiForWindow =
+        user != nullptr ? reinterpret_cast<DpiForWindow>(
+                              reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")))
+                        : nullptr;
+    if (dpiForWindow != nullptr) {
+        const UINT dpi = dpiForWindow(dialog);
+        if (dpi != 0) {
+            return dpi;
+        }
+    }
+    HDC dc = GetDC(dialog);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    if (dc != nullptr) {
+        ReleaseDC(dialog, dc);
+    }
+    return dpi > 0 ? uint32_t(dpi) : 0;
 }
 
 // Whether the control already shows a bitmap of that size: then it stays,
@@ -98,14 +123,21 @@ void fitBanner(HWND dialog) {
         }
         return;
     }
-    const BannerSize size =
-        bannerSize(uint32_t(frame.right - frame.left), uint32_t(frame.bottom - frame.top),
-                   uint32_t(original.bmWidth), uint32_t(original.bmHeight));
+    const BannerSize size = bannerSize(dialogDpi(dialog), uint32_t(frame.right - frame.left),
+                                       uint32_t(frame.bottom - frame.top),
+                                       uint32_t(original.bmWidth), uint32_t(original.bmHeight));
     if (showsSize(banner, size)) {
         DeleteObject(loaded);
         return;
     }
-    HBITMAP picture = scaledBanner(size, original, loaded);
+    HBITMAP picture = nullptr;
+    try {
+        picture = scaledBanner(size, original, loaded);
+    } catch (const std::bad_alloc&) {
+        // The banner only decorates: short of memory it keeps the bitmap it
+        // shows, and the run goes on.
+        return;
+    }
     if (picture == nullptr) {
         return;
     }

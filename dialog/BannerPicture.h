@@ -4,10 +4,11 @@
 
 #include <windows.h>
 
-// Shows bitmap 112 smoothly scaled, aspect kept, to fill the banner's frame
-// at the dialog's current scale, the control's top-left corner on the
-// frame's. A scale of one shows the bitmap's own pixels. Called when the
-// dialog opens and when its scale changes.
+// Shows bitmap 112 smoothly scaled, aspect kept, at the dialog's display
+// scale (its DPI) within the banner's frame, the control's top-left corner
+// on the frame's. At 96 DPI it shows the bitmap's own pixels. When the
+// memory or the bitmap for a new size cannot be had, the banner keeps the
+// bitmap it shows. Called when the dialog opens and when its scale changes.
 void fitBanner(HWND dialog);
 
 // Takes the banner's bitmap back from its control and deletes it, when the

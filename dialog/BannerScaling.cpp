@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-BannerSize bannerSize(uint32_t frameWidth, uint32_t frameHeight, uint32_t pictureWidth,
-                      uint32_t pictureHeight) {
+BannerSize frameFit(uint32_t frameWidth, uint32_t frameHeight, uint32_t pictureWidth,
+                    uint32_t pictureHeight) {
     if (pictureWidth == 0 || pictureHeight == 0 || frameWidth == 0 || frameHeight == 0) {
         return BannerSize{pictureWidth, pictureHeight};
     }
@@ -18,6 +18,21 @@ BannerSize bannerSize(uint32_t frameWidth, uint32_t frameHeight, uint32_t pictur
     const uint64_t width =
         (uint64_t(frameHeight) * pictureWidth * 2 + pictureHeight) / (uint64_t(pictureHeight) * 2);
     return BannerSize{uint32_t(width > 0 ? width : 1), frameHeight};
+}
+
+BannerSize bannerSize(uint32_t dpi, uint32_t frameWidth, uint32_t frameHeight,
+                      uint32_t pictureWidth, uint32_t pictureHeight) {
+    if (dpi == 0 || dpi == 96) {
+        return BannerSize{pictureWidth, pictureHeight};
+    }
+    // In 64 bits: no product of a side and a DPI can wrap.
+    const uint64_t width = (uint64_t(pictureWidth) * dpi * 2 + 96) / (96 * 2);
+    const uint64_t height = (uint64_t(pictureHeight) * dpi * 2 + 96) / (96 * 2);
+    const BannerSize fit = frameFit(frameWidth, frameHeight, pictureWidth, pictureHeight);
+    if (width > fit.width || height > fit.height) {
+        return fit;
+    }
+    return BannerSize{uint32_t(width > 0 ? width : 1), uint32_t(height > 0 ? height : 1)};
 }
 
 namespace {

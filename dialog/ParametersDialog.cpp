@@ -10,6 +10,7 @@
 #include "dialog/PreviewPainting.h"
 #include "dialog/PreviewScrolling.h"
 #include "resources/DialogIds.h"
+#include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/PreviewComputation.h"
 
@@ -45,10 +46,16 @@ FilterWorkspace* workspaceOf(HWND dialog) {
     return reinterpret_cast<FilterWorkspace*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
+// Draws the preview as last computed into its control.
+void drawPreview(HWND dialog, const FilterWorkspace& workspace) {
+    paintToWindow(workspace.previewBuffer, GetDlgItem(dialog, previewControl));
+}
+
+// After a change of the parameters or the position: the preview is computed
+// once and drawn.
 void refreshPreview(HWND dialog, FilterWorkspace& workspace) {
-    HWND preview = GetDlgItem(dialog, previewControl);
     computePreview(workspace);
-    paintToWindow(workspace.previewBuffer, preview);
+    drawPreview(dialog, workspace);
 }
 
 void setUpSlider(HWND dialog, int id, int minimum, int maximum, int tickFrequency, int32_t value) {
@@ -87,25 +94,37 @@ SIZE previewControlSize(HWND dialog) {
 }
 
 // Gives the preview its control's size and the range of each scroll bar the
-// document's extent less the preview's; place(old, oldExtent, extent, max)
-// chooses each new position. Returns whether the preview's size changed.
+// document's extent less the part of the preview the control shows, so that
+// the last columns and rows can be scrolled into view; place(old,
+// oldExtent, extent, max) chooses each new position from the extents of the
+// document in view before and after. Returns whether the preview's size or
+// position changed.
 template <typename Place>
 bool fitPreview(HWND dialog, FilterWorkspace& workspace, Place place) {
     const uint32_t oldWidth = workspace.previewBuffer.width;
     const uint32_t oldHeight = workspace.previewBuffer.height;
+    const uint32_t oldLeft = workspace.previewLeft;
+    const uint32_t oldTop = workspace.previewTop;
+    const uint32_t documentWidth = documentBuffer.width;
+    const uint32_t documentHeight = documentBuffer.height;
     const SIZE control = previewControlSize(dialog);
     workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
     const uint32_t width = workspace.previewBuffer.width;
     const uint32_t height = workspace.previewBuffer.height;
-    const PreviewRange across = previewRange(workspace.backupBuffer.width, width);
-    const PreviewRange down = previewRange(workspace.backupBuffer.height, height);
-    workspace.previewLeft = place(workspace.previewLeft, oldWidth, width, across);
-    workspace.previewTop = place(workspace.previewTop, oldHeight, height, down);
+    const PreviewRange across =
+        previewRange(documentWidth, visibleExtent(uint32_t(control.cx), width));
+    const PreviewRange down =
+        previewRange(documentHeight, visibleExtent(uint32_t(control.cy), height));
+    workspace.previewLeft = place(oldLeft, documentWidth - workspace.previewLeftMax,
+                                  documentWidth - across.max, across);
+    workspace.previewTop =
+        place(oldTop, documentHeight - workspace.previewTopMax, documentHeight - down.max, down);
     workspace.previewLeftMax = across.max;
     workspace.previewTopMax = down.max;
     setScrollRange(GetDlgItem(dialog, horizontalScroll), across.max, workspace.previewLeft);
     setScrollRange(GetDlgItem(dialog, verticalScroll), down.max, workspace.previewTop);
-    return width != oldWidth || height != oldHeight;
+    return width != oldWidth || height != oldHeight || workspace.previewLeft != oldLeft ||
+           workspace.previewTop != oldTop;
 }
 
 // When the dialog opens: the window in the middle of each range.
@@ -115,21 +134,21 @@ void setUpPreview(HWND dialog, FilterWorkspace& workspace) {
 }
 
 // After the control changed size: the preview takes the new size, keeping
-// the document pixel at its middle where the ranges allow, and is drawn
-// again with the rest of the dialog.
+// the document pixel at the middle of the view where the ranges allow, is
+// computed once and drawn with the rest of the dialog.
 void followPreviewSize(HWND dialog, FilterWorkspace& workspace) {
     fitBanner(dialog);
-    const bool resized = fitPreview(
+    const bool moved = fitPreview(
         dialog, workspace,
         [](uint32_t old, uint32_t oldExtent, uint32_t extent, const PreviewRange& range) {
             return resizedPosition(old, oldExtent, extent, range.max);
         });
-    if (resized) {
+    if (moved) {
+        computePreview(workspace);
         // The controls are drawn again now, the preview control's new area
-        // erased with them, and then the preview over it.
+        // erased with them, and the preview over it by WM_PAINT.
         RedrawWindow(dialog, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        refreshPreview(dialog, workspace);
     }
 }
 
@@ -143,6 +162,8 @@ void initialise(HWND dialog, FilterWorkspace& workspace) {
     setUpPreview(dialog, workspace);
     fitBanner(dialog);
     SetDlgItemTextA(dialog, noticeText, legalNotice);
+    // The first WM_PAINT draws it.
+    computePreview(workspace);
 }
 
 // Takes each slider's position that differs from the workspace, showing it
@@ -222,11 +243,24 @@ INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             return FALSE;
-        case WM_PAINT:
-            // No BeginPaint: the preview is drawn through the control's own
-            // device context and the dialog manager paints the rest.
+        case WM_PAINT: {
+            // The dialog's own painting (its background, erased in
+            // BeginPaint) first, then the preview computed at the last
+            // change over it, through the control's own device context.
+            PAINTSTRUCT paint{};
+            BeginPaint(dialog, &paint);
+            EndPaint(dialog, &paint);
             if (workspace != nullptr) {
-                refreshPreview(dialog, *workspace);
+                drawPreview(dialog, *workspace);
+            }
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            // The preview control paints nothing of its own: whenever it is
+            // painted, before or after the dialog, the preview drawn over it
+            // stays.
+            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, previewControl)) {
+                return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
             }
             return FALSE;
         case WM_HSCROLL:

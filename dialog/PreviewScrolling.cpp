@@ -1,8 +1,13 @@
 #include "dialog/PreviewScrolling.h"
 
-PreviewRange previewRange(uint32_t documentExtent, uint32_t previewExtent) {
-    const uint32_t max = documentExtent > previewExtent ? documentExtent - previewExtent : 0;
+PreviewRange previewRange(uint32_t documentExtent, uint32_t visibleExtent) {
+    const uint32_t max = documentExtent > visibleExtent ? documentExtent - visibleExtent : 0;
     return PreviewRange{max, max / 2};
+}
+
+uint32_t visibleExtent(uint32_t controlExtent, uint32_t previewExtent) {
+    const uint32_t visible = controlExtent < previewExtent ? controlExtent : previewExtent;
+    return visible > 0 ? visible : 1;
 }
 
 uint32_t previewStep(uint32_t previewExtent) {

@@ -12,8 +12,14 @@ struct PreviewRange {
     uint32_t start;  // where the window opens: the middle of the range
 };
 
-// previewExtent: the preview's width (or height) in document pixels.
-PreviewRange previewRange(uint32_t documentExtent, uint32_t previewExtent);
+// visibleExtent: how much of the preview the control shows (see
+// visibleExtent), so that the last columns and rows of the document can be
+// scrolled into view.
+PreviewRange previewRange(uint32_t documentExtent, uint32_t visibleExtent);
+
+// The part of a preview previewExtent pixels wide (or high) that a control
+// of controlExtent client pixels shows: the smaller of the two, at least 1.
+uint32_t visibleExtent(uint32_t controlExtent, uint32_t previewExtent);
 
 // Pixels moved by a line or page step of a preview previewExtent wide.
 uint32_t previewStep(uint32_t previewExtent);
@@ -38,7 +44,8 @@ uint32_t scrollTarget(uint32_t code, uint32_t old, uint32_t max, uint32_t thumb,
 // Otherwise the word is read unsigned. The result is clamped to 0 to max.
 uint32_t thumbPosition(uint16_t word, int32_t trackPosition, uint32_t max);
 
-// The position after the preview went from oldExtent to newExtent pixels:
-// the document pixel at the middle of the preview stays there as far as the
-// new range (0 to newMax) allows.
+// The position after the part of the document in view went from oldExtent
+// to newExtent pixels: the document pixel at the middle of the view stays
+// there as far as the new range (0 to newMax) allows. The part in view is
+// the document's extent less the range's maximum.
 uint32_t resizedPosition(uint32_t old, uint32_t oldExtent, uint32_t newExtent, uint32_t newMax);

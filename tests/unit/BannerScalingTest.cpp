@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(BannerScalingTest, TheBannerFillsItsFrameWithItsAspectKept) {
+TEST(BannerScalingTest, TheFrameFitKeepsThePicturesAspect) {
     struct Case {
         uint32_t frameWidth, frameHeight, width, height;
     } const cases[] = {
@@ -20,9 +20,34 @@ TEST(BannerScalingTest, TheBannerFillsItsFrameWithItsAspectKept) {
         {1, 1, 1, 1},         // never a side of 0
     };
     for (const Case& c : cases) {
-        const BannerSize size = bannerSize(c.frameWidth, c.frameHeight, 256, 48);
+        const BannerSize size = frameFit(c.frameWidth, c.frameHeight, 256, 48);
         EXPECT_EQ(size.width, c.width) << c.frameWidth << " x " << c.frameHeight;
         EXPECT_EQ(size.height, c.height) << c.frameWidth << " x " << c.frameHeight;
+    }
+}
+
+// The display's scale sets the size; the frame, which follows the dialog
+// font's metrics, only bounds it, and at 100 % not even that.
+TEST(BannerScalingTest, TheBannersSizeFollowsTheDpiWithinItsFrame) {
+    struct Case {
+        uint32_t dpi, frameWidth, frameHeight, width, height;
+    } const cases[] = {
+        {96, 256, 48, 256, 48},   // wine's font at 100 %: the bitmap itself
+        {96, 262, 50, 256, 48},   // a larger font at 100 %: still the bitmap itself
+        {96, 240, 45, 256, 48},   // a smaller one: the same
+        {0, 300, 60, 256, 48},    // no DPI known: as 100 %
+        {120, 320, 60, 320, 60},  // 125 %
+        {120, 346, 65, 320, 60},  // 125 % with room to spare: the scale, not the frame
+        {144, 363, 68, 363, 68},  // 150 %: 384 x 72 would pass the frame
+        {192, 491, 92, 491, 92},  // 200 %, the frame limits
+        {192, 600, 120, 512, 96}, {72, 256, 48, 192, 36},  // 75 %
+    };
+    for (const Case& c : cases) {
+        const BannerSize size = bannerSize(c.dpi, c.frameWidth, c.frameHeight, 256, 48);
+        EXPECT_EQ(size.width, c.width)
+            << c.dpi << " DPI, " << c.frameWidth << " x " << c.frameHeight;
+        EXPECT_EQ(size.height, c.height)
+            << c.dpi << " DPI, " << c.frameWidth << " x " << c.frameHeight;
     }
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentAndPreviewExtents) {
+TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentAndTheExtentInView) {
     struct Case {
         uint32_t extent, max, start, preview = 192;
     } const cases[] = {
@@ -25,6 +25,26 @@ TEST(PreviewScrollingTest, RangeAndStartFollowTheDocumentAndPreviewExtents) {
         const PreviewRange r = previewRange(c.extent, c.preview);
         EXPECT_EQ(r.max, c.max) << c.extent;
         EXPECT_EQ(r.start, c.start) << c.extent;
+    }
+}
+
+// A control smaller than the preview (192 x 177 at 100 %) shows only part of
+// it: the range ends where the document's last row is the control's last.
+TEST(PreviewScrollingTest, TheRangeFollowsWhatTheControlShows) {
+    struct Case {
+        uint32_t control, preview, visible, document, max;
+    } const cases[] = {
+        {177, 192, 177, 700, 523},   // the last 15 rows in view at the end
+        {192, 192, 192, 1000, 808},  // the control shows the whole preview
+        {339, 339, 339, 700, 361},   // 200 %
+        {221, 221, 221, 200, 0},     // a document that fits
+        {150, 192, 150, 160, 10},    // a short document in a short control
+        {0, 192, 1, 700, 699},       // a control of no height yet
+    };
+    for (const Case& c : cases) {
+        const uint32_t visible = visibleExtent(c.control, c.preview);
+        EXPECT_EQ(visible, c.visible) << c.control << " of " << c.preview;
+        EXPECT_EQ(previewRange(c.document, visible).max, c.max) << c.control << " of " << c.preview;
     }
 }
 
@@ -90,8 +110,8 @@ TEST(PreviewScrollingTest, ThumbPositionUsesTheScrollBarsThirtyTwoBits) {
     }
 }
 
-// A preview that changes size keeps the document pixel at its middle, as
-// far as the new range allows.
+// A view that changes size keeps the document pixel at its middle, as far
+// as the new range allows.
 TEST(PreviewScrollingTest, AResizedPreviewKeepsItsMiddle) {
     struct Case {
         uint32_t old, oldExtent, newExtent, newMax, expected;
@@ -102,6 +122,7 @@ TEST(PreviewScrollingTest, AResizedPreviewKeepsItsMiddle) {
         {10, 192, 384, 616, 0},     // near the left edge
         {800, 192, 384, 616, 616},  // near the right edge: clamped
         {0, 192, 256, 0, 0},        // a document that fits
+        {261, 177, 339, 361, 180},  // 700 rows from 100 % (177 in view) to 200 %
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resizedPosition(c.old, c.oldExtent, c.newExtent, c.newMax), c.expected)
