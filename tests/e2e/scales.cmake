@@ -30,3 +30,27 @@ foreach(dpi 96 120 144 192)
   endif()
   set_property(TEST dialog_scale_${dpi}dpi APPEND PROPERTY ENVIRONMENT KELVORIN_DPI=${dpi})
 endforeach()
+
+# At 100 % (the tests' own prefixes) the banner is the bitmap itself
+# whatever the metrics of the dialog's font, here as the module sees them 6 %
+# and 12 % larger (--dialog-units-scale): the display's scale sets its size,
+# not the frame's.
+foreach(percent 106 112)
+  dialog_test(banner_font_metrics_${percent} SCRIPT check-banner cancel
+              ARGS ${PHOTO} --dialog-units-scale ${percent} --expect-image ${PHOTO})
+endforeach()
+# At 150 % the banner is scaled when the dialog opens; a refusal of the
+# first or the last of the blocks that takes (the bitmap's pixels, the
+# scaled pixels and the scaling's two tables) leaves the banner with the
+# bitmap it had, and the run goes on: the previews, OK and the full run as
+# without the refusal.
+foreach(block 1 4)
+  set(expected ${DIALOG_OUT}/banner-refused-${block}-expected.png)
+  dialog_test(banner_refused_block_${block}
+              SCRIPT input=${PHOTO} check-banner=own check-preview light=5 check-preview
+                     reference=${expected} ok
+              ARGS ${PHOTO} ${DIALOG_OUT}/banner-refused-${block}.png --expect-image ${expected}
+                   --refuse-alloc-after-image ${block})
+  set_property(TEST dialog_banner_refused_block_${block} APPEND PROPERTY ENVIRONMENT
+               KELVORIN_DPI=144)
+endforeach()

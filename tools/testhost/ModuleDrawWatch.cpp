@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<long> paints{0};
+std::atomic<int> dialogUnitsPercent{100};
 std::function<void()>* imageLoaded = nullptr;  // made once, never freed
 
 std::function<void()>& imageCallback() {
@@ -34,11 +35,22 @@ HANDLE WINAPI watchedLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int 
     return image;
 }
 
+BOOL WINAPI watchedMapDialogRect(HWND dialog, LPRECT rect) {
+    const BOOL mapped = MapDialogRect(dialog, rect);
+    const int percent = dialogUnitsPercent.load();
+    if (mapped && rect != nullptr && percent != 100) {
+        rect->right = rect->left + MulDiv(rect->right - rect->left, percent, 100);
+        rect->bottom = rect->top + MulDiv(rect->bottom - rect->top, percent, 100);
+    }
+    return mapped;
+}
+
 }  // namespace
 
 void watchModuleDrawing(HMODULE module) {
     redirectImport(module, "BitBlt", reinterpret_cast<void*>(watchedBitBlt));
     redirectImport(module, "LoadImageA", reinterpret_cast<void*>(watchedLoadImageA));
+    redirectImport(module, "MapDialogRect", reinterpret_cast<void*>(watchedMapDialogRect));
 }
 
 long modulePaintCount() {
@@ -47,4 +59,8 @@ long modulePaintCount() {
 
 void onNextModuleImageLoad(std::function<void()> callback) {
     imageCallback() = std::move(callback);
+}
+
+void scaleModuleDialogUnits(int percent) {
+    dialogUnitsPercent = percent;
 }

@@ -1,7 +1,8 @@
 // Watches what a loaded module draws and loads for its dialog, through its
 // own imports: its BitBlt calls (each a paint of the preview) are counted,
-// and its first LoadImageA of a run (the banner's bitmap) can call back
-// into the test host, which then refuses host blocks that follow it.
+// its first LoadImageA of a run (the banner's bitmap) can call back into the
+// test host, which then refuses host blocks that follow it, and its
+// MapDialogRect can answer as for a dialog font of other metrics.
 #pragma once
 
 #include <windows.h>
@@ -15,3 +16,7 @@ long modulePaintCount();
 // Called on the module's thread right after its next LoadImageA returns;
 // empty: none.
 void onNextModuleImageLoad(std::function<void()> callback);
+// The module's MapDialogRect gives its rectangles' sizes scaled by
+// percent / 100 (their top-left corners kept), as a dialog font of other
+// metrics would; 100: as they are.
+void scaleModuleDialogUnits(int percent);

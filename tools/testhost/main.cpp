@@ -60,6 +60,7 @@ struct Settings {
     bool reportDialogTime = false;  // print the time from Start to the dialog on screen
     bool checksum = false;          // print a checksum of the document after the run
     int refuseAfterImage = 0;       // refuse the Nth allocation after the module loads an image
+    int dialogUnitsPercent = 100;   // the module's dialog units as for a font this much larger
 };
 
 void usage() {
@@ -117,6 +118,8 @@ void usage() {
                  "  --watch-dialog        the same while the dialog stays open\n"
                  "  --memory-slack BYTES  memory growth taken for noise (default 1 MiB)\n"
                  "  --dialog SCRIPT       drive the module's dialog\n"
+                 "  --dialog-units-scale PERCENT  the module's MapDialogRect answers as for a\n"
+                 "                        dialog font of other metrics: sizes scaled\n"
                  "  --no-common-controls  do not register the common controls\n"
                  "  --unregister-trackbar remove the trackbar class before Start\n"
                  "  --quiet\n");
@@ -267,6 +270,8 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.watchDialog = true;
         } else if (arg == "--memory-slack" && (value = next())) {
             s.memorySlack = std::strtoull(value, nullptr, 10);
+        } else if (arg == "--dialog-units-scale" && (value = next())) {
+            s.dialogUnitsPercent = std::atoi(value);
         } else if (arg == "--dialog" && (value = next())) {
             s.dialogScript = value;
         } else if (arg == "--no-common-controls") {
@@ -494,6 +499,7 @@ int main(int argc, char** argv) {
         }
         watchModuleHeap(module);
         watchModuleDrawing(module);
+        scaleModuleDialogUnits(s.dialogUnitsPercent);
         auto entry = reinterpret_cast<PluginMainProc>(
             reinterpret_cast<void*>(GetProcAddress(module, entryPoint.c_str())));
         if (entry == nullptr) {
