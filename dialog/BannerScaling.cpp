@@ -25,9 +25,10 @@ BannerSize bannerSize(uint32_t dpi, uint32_t frameWidth, uint32_t frameHeight,
     if (dpi == 0 || dpi == 96) {
         return BannerSize{pictureWidth, pictureHeight};
     }
-    // In 64 bits: no product of a side and a DPI can wrap.
-    const uint64_t width = (uint64_t(pictureWidth) * dpi * 2 + 96) / (96 * 2);
-    const uint64_t height = (uint64_t(pictureHeight) * dpi * 2 + 96) / (96 * 2);
+    // In 64 bits: no product of a side and a DPI can wrap. Rounded to the
+    // nearest pixel: (side * dpi + 48) / 96.
+    const uint64_t width = (uint64_t(pictureWidth) * dpi + 48) / 96;
+    const uint64_t height = (uint64_t(pictureHeight) * dpi + 48) / 96;
     const BannerSize fit = frameFit(frameWidth, frameHeight, pictureWidth, pictureHeight);
     if (width > fit.width || height > fit.height) {
         return fit;

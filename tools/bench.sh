@@ -3,8 +3,8 @@
 # dilate for comparison) and for 32-bit and 64-bit Windows (our timing
 # harness, run under wine), runs all three and prints the figures side by
 # side with the ratios of the speed targets. Everything but the full run's
-# cases is single-threaded; those use 1, 2, 4, 8 and all workers. It checks
-# nothing.
+# cases is single-threaded; those use 1, 2, 4, 8 and all workers. Then the
+# memory table of tools/bench-memory.sh. It checks nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,3 +101,8 @@ END {
     print ""
     print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
 }' "$native" "$win32" "$win64"
+
+# The module's peak of host memory and the time from Start to the dialog on
+# screen, through the test host under wine.
+echo
+"$root/tools/bench-memory.sh"
