@@ -7,6 +7,7 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/PassKernelsScalar.cpp
     imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
+    imaging/PreviewPasses.cpp
     imaging/FullRunPlan.cpp
     imaging/FullRunSweep.cpp
     imaging/FullRunScratch.cpp
