@@ -2,7 +2,6 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/PixelBuffer.cpp
     imaging/RandomSource.cpp
     imaging/PassRegion.cpp
-    imaging/DocumentRestore.cpp
     imaging/CpuFeatures.cpp
     imaging/PassKernelsScalar.cpp
     imaging/PassPath.cpp
