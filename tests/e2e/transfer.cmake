@@ -41,9 +41,15 @@ kelvorin_host_test(transfer_host_error_write_pass DIALOG cancel ${KELVORIN_SAMPL
 kelvorin_host_test(transfer_no_tile_size DIALOG no-dialog ${KELVORIN_SAMPLE} --tile 0x64
                    --expect-result -30100 --expect-image ${KELVORIN_SAMPLE})
 
-# Refused memory: the document block, then each of the dialog's buffers.
-foreach(n 1 2 3 4)
+# Refused memory: the document block and the preview's buffer, before any
+# dialog; then each of the two scratch blocks of the first preview, while
+# the dialog sets itself up (the script cancels it should it still open).
+foreach(n 1 2)
   kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
+                     --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
+endforeach()
+foreach(n 3 4)
+  kelvorin_host_test(memory_refused_${n} DIALOG cancel ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
 # A host without a basic suite lends its buffer procs instead
@@ -51,10 +57,18 @@ endforeach()
 kelvorin_host_test(memory_no_suite DIALOG cancel ${KELVORIN_SAMPLE} --no-suite
                    --expect-image ${KELVORIN_SAMPLE})
 
-# A document of 2^30 pixels is refused before anything is allocated, and the
-# document is not written.
-kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
-                   --expect-result -108 --expect-allocations 0 --expect-image ${KELVORIN_SAMPLE})
+# A document of 2^30 pixels needs a block of 2^32 bytes: the 32-bit module
+# refuses it before asking for anything, the 64-bit one asks the host (here
+# one with a byte less to give). Either way memFullErr, and the document is
+# not written.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
+                     --expect-result -108 --expect-allocations 0 --expect-image ${KELVORIN_SAMPLE})
+else()
+  kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
+                     --alloc-limit 4294967295 --expect-result -108 --expect-allocations 1
+                     --expect-image ${KELVORIN_SAMPLE})
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to
   # a 32-bit process, and the refusal comes back as memFullErr.
