@@ -171,8 +171,9 @@ std::string previewLabel(unsigned w, unsigned h) {
     const PassRegion window{w / 3, h / 2, w / 3 + p.width, h / 2 + p.height};
     const size_t scratch = previewScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
                                                workspace.dark, workspace.method);
-    return std::to_string(w) + " x " + std::to_string(h) + ", preview " + std::to_string(p.width) +
-           " x " + std::to_string(p.height) + ", scratch " + std::to_string(scratch / 1024) +
+    // No commas: the figures go out as CSV.
+    return std::to_string(w) + " x " + std::to_string(h) + "; preview " + std::to_string(p.width) +
+           " x " + std::to_string(p.height) + "; scratch " + std::to_string(scratch / 1024) +
            " KiB";
 }
 
@@ -258,17 +259,17 @@ std::vector<Case> cases() {
     list.push_back({"full run method 2 (all workers)", setUpFullRun<0>, fullRun<2, 0>, releaseAll});
     list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
                     releaseDocument});
-    list.push_back({"preview refresh method 1 (24 MP, 192)", setUpCameraDocument<1, 192, 192>,
+    list.push_back({"preview refresh method 1 (24 MP 192)", setUpCameraDocument<1, 192, 192>,
                     refreshPreview, releaseDocument});
-    list.push_back({"preview refresh method 1 (24 MP, 384)", setUpCameraDocument<1, 384, 339>,
+    list.push_back({"preview refresh method 1 (24 MP 384)", setUpCameraDocument<1, 384, 339>,
                     refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,
                     releaseDocument});
     list.push_back({"preview refresh method 2 (1 MP)", setUpSmallDocument<2>, refreshPreview,
                     releaseDocument});
-    list.push_back({"preview refresh method 2 (24 MP, 192)", setUpCameraDocument<2, 192, 192>,
+    list.push_back({"preview refresh method 2 (24 MP 192)", setUpCameraDocument<2, 192, 192>,
                     refreshPreview, releaseDocument});
-    list.push_back({"preview refresh method 2 (24 MP, 384)", setUpCameraDocument<2, 384, 339>,
+    list.push_back({"preview refresh method 2 (24 MP 384)", setUpCameraDocument<2, 384, 339>,
                     refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 2 (large)", setUpLargeDocument<2>, refreshPreview,
                     releaseDocument});
