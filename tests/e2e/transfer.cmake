@@ -41,15 +41,12 @@ kelvorin_host_test(transfer_host_error_write_pass DIALOG cancel ${KELVORIN_SAMPL
 kelvorin_host_test(transfer_no_tile_size DIALOG no-dialog ${KELVORIN_SAMPLE} --tile 0x64
                    --expect-result -30100 --expect-image ${KELVORIN_SAMPLE})
 
-# Refused memory: the document block and the preview's buffer, before any
-# dialog; then each of the two scratch blocks of the first preview, while
-# the dialog sets itself up (the script cancels it should it still open).
+# Refused memory before any dialog: the document block, then the preview's
+# buffer. The blocks taken while the dialog is open (the previews' scratch,
+# the full run's) are refused one by one by the fault sweeps
+# (tests/e2e/faults.cmake).
 foreach(n 1 2)
   kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
-                     --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
-endforeach()
-foreach(n 3 4)
-  kelvorin_host_test(memory_refused_${n} DIALOG cancel ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
 # A host without a basic suite lends its buffer procs instead
