@@ -34,11 +34,16 @@ kelvorin_fault_test(fault_sweep_fail-advance_selection_16bit --generate 150x100 
                     --fail-advance 0:-1 --dialog ok --sweep fail-advance)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # 16000 x 16000 pixels: documentBuffer's 1 GB fits the 32-bit process
-  # (large-address-aware, as the test host is) beside the host's document,
-  # the dialog's copies do not. The real refusal comes back as memFullErr
-  # with every block returned, before any dialog and without a change to the
-  # document.
-  kelvorin_fault_test(memory_dialog_buffers_beyond_address_space --generate 16000x16000
+  # 12000 x 12000 pixels (144 MP): documentBuffer's 576 MB beside the host's
+  # document fit the 32-bit process, and nothing else of the document's size
+  # is made: the dialog opens over it, and Cancel leaves the document as it
+  # was.
+  kelvorin_fault_test(memory_144mp_document_opens_the_dialog --generate 12000x12000
+                      --tile 1024x1024 --dialog cancel --expect-unchanged)
+  # 20000 x 20000 (400 MP): documentBuffer's 1.6 GB does not fit beside the
+  # host's 1.2 GB, not even in the 4 GB of the large-address-aware test
+  # host. The real refusal comes back as memFullErr with every block
+  # returned, before any dialog and without a change to the document.
+  kelvorin_fault_test(memory_document_beyond_address_space_32 --generate 20000x20000
                       --tile 1024x1024 --dialog no-dialog --expect-result -108 --expect-unchanged)
 endif()
