@@ -9,24 +9,11 @@
 
 namespace {
 
-constexpr std::size_t kPageBytes = 4096;
-
-// A block whose pages are all written once here, before any worker runs: a
-// fresh block's first write to each page would otherwise stall the workers
-// in the system's page faults, all at once.
 void* takeBlock(const MemorySource* memory, uint64_t bytes) {
     if (memory == nullptr || bytes > std::numeric_limits<std::size_t>::max()) {
         throw std::bad_alloc();
     }
-    const std::size_t size = static_cast<std::size_t>(bytes);
-    unsigned char* block = static_cast<unsigned char*>(memory->allocate(memory->context, size));
-    for (std::size_t at = 0; at < size; at += kPageBytes) {
-        block[at] = 0;
-    }
-    if (size > 0) {
-        block[size - 1] = 0;
-    }
-    return block;
+    return memory->allocate(memory->context, static_cast<std::size_t>(bytes));
 }
 
 }  // namespace
