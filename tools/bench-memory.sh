@@ -12,9 +12,9 @@
 #
 # The test host keeps its own copy of the document, 3 bytes a pixel, beside
 # the module's blocks; the largest 64-bit sizes need that much more free
-# memory (a 33,000 x 33,000 document: 3.3 GB for the host, 4.4 GB for each
-# block of its size). Sizes that the machine's free memory cannot hold are
-# skipped.
+# memory (a 33,000 x 33,000 document: 3.3 GB for the host, 4.4 GB for the
+# module's copy). 64-bit sizes that the machine's free memory cannot hold
+# (9 bytes a pixel) are skipped.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ]; then
@@ -31,7 +31,7 @@ else
     sizes=
 fi
 sizes_win32=${sizes:-"6000x4000 8000x8000 9000x9000 10000x10000 12000x12000 13000x13000 14000x14000 16000x16000"}
-sizes_win64=${sizes:-"6000x4000 12000x12000 32768x32767 33000x33000"}
+sizes_win64=${sizes:-"6000x4000 12000x12000 32768x32767 33000x33000 40000x40000"}
 
 for windows in $builds; do
     case $windows in
@@ -54,9 +54,9 @@ run() {
     dir=$build/bench-$windows
     width=${size%x*}
     height=${size#*x}
-    # The host's copy (3 bytes a pixel) and four of the module's (the
-    # three buffers of a module without the one-copy workspace, and slack).
-    need_kb=$((width * height * 19 / 1024))
+    # The host's copy (3 bytes a pixel), the module's one copy and its
+    # scratch (at most 1.25 copies), and slack.
+    need_kb=$((width * height * 9 / 1024))
     free_kb=$(awk '/MemAvailable/ { print $2 }' /proc/meminfo)
     if [ "$windows" = win64 ] && [ "$need_kb" -gt "$free_kb" ]; then
         echo "run $windows $size skipped: $((need_kb / 1048576)) GB needed, $((free_kb / 1048576)) GB free"
