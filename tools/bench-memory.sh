@@ -4,8 +4,9 @@
 # Light 8 Dark 8, write pass) under wine and Xvfb on generated documents of
 # several sizes. For each it prints the result, the module's peak of host
 # blocks held at once as a multiple of one 4-byte copy of the document
-# (width x height x 4 bytes) and, for 24 MP, the time from the Start call to
-# the dialog on screen (the median of three runs). It checks nothing.
+# (width x height x 4 bytes) and the time from the Start call to the dialog
+# on screen, with the part of it until the read pass's last progress report
+# (for 24 MP the medians of three runs). It checks nothing.
 #
 #   tools/bench-memory.sh              the sizes below
 #   tools/bench-memory.sh BUILD WxH..  only these sizes, BUILD win32 or win64
@@ -94,7 +95,7 @@ awk '
     sub(/,$/, "", result[key])
     next
 }
-/^start-to-dialog:/ { times[key] = times[key] " " $2; count[key]++; next }
+/^start-to-dialog:/ { times[key] = times[key] " " $2; reads[key] = reads[key] " " $15; next }
 /^testhost:/ { if (!(key in error)) error[key] = $0; next }
 function median(list, k,    a, m, i, j, t) {
     m = split(list, a, " ")
@@ -102,13 +103,13 @@ function median(list, k,    a, m, i, j, t) {
     return m == 0 ? "-" : a[int((m + 1) / 2)]
 }
 END {
-    printf "%-6s %-12s %9s %7s %16s %10s %18s\n", "build", "document", "MP", "result", "peak bytes", "x 1 copy", "Start to dialog ms"
+    printf "%-6s %-12s %9s %7s %16s %10s %18s %14s\n", "build", "document", "MP", "result", "peak bytes", "x 1 copy", "Start to dialog ms", "read pass ms"
     for (i = 1; i <= n; i++) {
         key = order[i]
         split(key, part, " ")
         split(part[2], wh, "x")
         mp = sprintf("%.1f", wh[1] * wh[2] / 1e6)
         if (key in skipped) { printf "%-6s %-12s %9s %s\n", part[1], part[2], mp, "skipped (not enough free memory)"; continue }
-        printf "%-6s %-12s %9s %7s %16s %10s %18s\n", part[1], part[2], mp, (key in result) ? result[key] : "none", (key in peak) ? peak[key] : "-", (key in copies) ? copies[key] : "-", median(times[key])
+        printf "%-6s %-12s %9s %7s %16s %10s %18s %14s\n", part[1], part[2], mp, (key in result) ? result[key] : "none", (key in peak) ? peak[key] : "-", (key in copies) ? copies[key] : "-", median(times[key]), median(reads[key])
     }
 }' "$log"

@@ -165,6 +165,9 @@ class HostSimulator {
     // refuseAllocationAt does counted from the start.
     void refuseAllocationFromNow(int n) { options_.refuseAllocationAt = allocationCalls + n; }
 
+    // The epoch of progressTimes and the other times in milliseconds.
+    std::chrono::steady_clock::time_point began() const { return began_; }
+
     size_t outstandingBlocks() const;
     uint64_t outstandingBytes() const { return liveBytes_; }
 

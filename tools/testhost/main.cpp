@@ -442,6 +442,26 @@ void reportMemory(const hostsim::Document& document, uint64_t peakBytes, int16 r
     std::fflush(stdout);
 }
 
+// The time from the Start call to the dialog on screen, and the part of it
+// until the last progress report before the dialog (the read pass's).
+void reportDialogTime(const hostsim::HostSimulator& host,
+                      std::chrono::steady_clock::time_point shown) {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    const double start = Milliseconds(host.startCalledAt - host.began()).count();
+    const double dialog = Milliseconds(shown - host.began()).count();
+    double readPass = start;
+    for (double t : host.progressTimes) {
+        if (t < dialog) {
+            readPass = std::max(readPass, t);
+        }
+    }
+    std::printf(
+        "start-to-dialog: %.1f ms from the Start call to the dialog on screen, of which %.1f "
+        "ms to the last progress report before it (the read pass)\n",
+        dialog - start, readPass - start);
+    std::fflush(stdout);
+}
+
 bool runSweep(const Settings& s, PluginMainProc entry, const hostsim::Document& document) {
     SweepRequest request;
     request.kind = s.sweep;
@@ -566,10 +586,7 @@ int main(int argc, char** argv) {
 #ifdef TESTHOST_HAS_DIALOG_DRIVER
             std::chrono::steady_clock::time_point shown;
             if (s.reportDialogTime && !s.dialogScript.empty() && dialogShownAt(shown)) {
-                std::printf(
-                    "start-to-dialog: %.1f ms from the Start call to the dialog on "
-                    "screen\n",
-                    std::chrono::duration<double, std::milli>(shown - host.startCalledAt).count());
+                reportDialogTime(host, shown);
             }
 #endif
             if (s.checkProgress && !checkFullRunProgress(host, result == noErr)) {
