@@ -1142,7 +1142,7 @@ bool benchSlider(const std::string& value) {
     std::printf(
         "bench-slider: document %dx%d, %ld Light changes (Light 16/17, Dark %d, Method "
         "%d): min %.2f ms, median %.2f ms, mean %.2f ms, max %.2f ms\n",
-        h.nMax + int(driver.model.previewWidth), v.nMax + int(driver.model.previewHeight), count,
+        h.nMax + int(driver.model.visibleWidth), v.nMax + int(driver.model.visibleHeight), count,
         driver.model.dark, driver.model.method, sorted.front(), sorted[sorted.size() / 2],
         sum / double(ms.size()), sorted.back());
     std::fflush(stdout);
