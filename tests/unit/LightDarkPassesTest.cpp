@@ -74,6 +74,7 @@ class PassesTest : public ::testing::Test {
         selectPassPath(savedPath);
         documentBuffer.init();
         ws.previewBuffer.init();
+        ws.previewScratch.release();
         currentFilterRecord = nullptr;
     }
 
