@@ -105,12 +105,8 @@ class DrawPositions {
     uint32_t at(uint32_t i, uint32_t x, uint32_t y) const {
         const uint64_t rowOffset = uint64_t(y - full_.top) * full_.width() + (x - full_.left);
         if (!jumpable_) {
-            uint32_t word = start_;
             const uint64_t draws = 8 * (uint64_t(i) * full_.pixelCount() + rowOffset);
-            for (uint64_t k = 0; k < draws; ++k) {
-                word = stepRandomWord(word, kUpperMultiplier);
-            }
-            return word;
+            return advanceRandomWord(start_, kUpperMultiplier, draws);
         }
         const uint32_t factor =
             mulMod(powerMod(iteration_, i, m_), powerMod(pixel_, rowOffset, m_), m_);
@@ -120,10 +116,7 @@ class DrawPositions {
     // The upper word one row of the full region further on than `word`.
     uint32_t rowBelow(uint32_t word) const {
         if (!jumpable_) {
-            for (uint64_t k = 0; k < 8 * uint64_t(full_.width()); ++k) {
-                word = stepRandomWord(word, kUpperMultiplier);
-            }
-            return word;
+            return advanceRandomWord(word, kUpperMultiplier, 8 * uint64_t(full_.width()));
         }
         return mulMod(word, row_, m_);
     }

@@ -33,9 +33,9 @@
 // the byte count does not fit size_t, or no memory is installed), and `out`
 // then holds partial work. Reentrant: calls on different threads share
 // nothing writable. The random source's global state is neither read nor
-// written. With method 2 a start whose upper word is not jumpable is stepped
-// to each piece's draws instead: exact, but slow for large documents (the
-// module's states are always jumpable).
+// written. With method 2 a start whose upper word is not jumpable (never
+// reached from the module's start) is advanced to each piece's draws by
+// advanceRandomWord, on the plain kernels.
 void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
                       const PassRegion& window, int32_t light, int32_t dark, int32_t method,
                       const RandomState& start, uint32_t* out, std::size_t outStride);

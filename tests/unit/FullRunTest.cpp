@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -154,9 +155,6 @@ struct TestMemory {
     }
     MemorySource source() { return MemorySource{allocate, release, this}; }
 };
-
-// Blocks of the image's size a full run takes before its scratch.
-constexpr int kImageCopies = 1;
 
 struct Outcome {
     Image image;
@@ -370,7 +368,8 @@ TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
 
 // Scratch the memory source refuses, or threads that cannot be started,
 // leave fewer workers and the same bytes; nothing is raised, every block
-// goes back, all on the calling thread.
+// goes back, all on the calling thread. (The image is small: a band per
+// worker, one block each.)
 TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Case c{"refusals", 80, 150, {}, 5, 4, 2};
     Image start;
@@ -380,16 +379,32 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Outcome expected = runPlain(c, start, random);
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        const bool needsScratch = path != PassPath::scalar;
-        for (int refuseFrom : {0, 1, 3}) {
+        for (int refuseFrom : {1, 3}) {
             TestMemory memory;
-            memory.refuseFrom = refuseFrom + kImageCopies;
+            memory.refuseFrom = refuseFrom;
             const Outcome full = runFull(c, start, random, 7, memory);
             ASSERT_TRUE(sameOutcome(c, expected, full))
                 << pathName(path) << ", refusing from " << refuseFrom;
-            EXPECT_EQ(full.shape.workers, needsScratch ? unsigned(refuseFrom) + 1 : 7u);
+            EXPECT_EQ(full.shape.workers, unsigned(refuseFrom));
             EXPECT_EQ(memory.allocations, memory.releases);
             EXPECT_TRUE(memory.onCaller);
+        }
+        // Not even the first band's rows: the refusal comes out before any
+        // work, and the generator stands where the run would have left it.
+        {
+            TestMemory memory;
+            memory.refuseFrom = 0;
+            const MemorySource source = memory.source();
+            Image image = start;
+            RandomState state = random;
+            usePixelMemory(&source);
+            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, state,
+                                       nullptr, 7),
+                         std::bad_alloc);
+            usePixelMemory(nullptr);
+            EXPECT_EQ(image.pixels, start.pixels);
+            EXPECT_TRUE(sameState(state, expected.random));
+            EXPECT_EQ(memory.releases, 0);
         }
         for (int limit : {0, 1, 4}) {
             setFullRunTuning(FullRunTuning{0, 0, limit});
@@ -447,36 +462,45 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
     }
 }
 
-// A cancel (the check raising) at the first, second, a middle and the last
-// check of a run, for each method and team size: the error comes out, no
-// check follows it, every block goes back, every call came on the calling
-// thread, no worker writes after the run has returned, and method 2's
-// generator stands where the completed run leaves it. How many checks a run
-// makes depends on its size only.
+// A cancel (the check raising) at every check of a run: the first, before
+// any work; those passed as the calling thread's own rows are done, in the
+// sweeps and at the boundaries; those passed while it waits for the others;
+// the last ones, once all work is done. For each method, team size and a
+// state that cannot jump (the plain run): the error comes out, no check
+// follows it, every block goes back, every call came on the calling thread,
+// no worker writes after the run has returned, and method 2's generator
+// stands where the completed run leaves it. How many checks a run makes
+// depends on its size only.
 TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
-    for (int32_t method : {1, 2}) {
-        const Case c{"cancel", 150, 260, {}, 5, 4, method};
+    struct Start {
+        int32_t method;
+        RandomState random;
+        const char* name;
+    };
+    const RandomState jumpable =
+        jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
+    for (const Start& s : {Start{1, jumpable, "method 1"}, Start{2, jumpable, "method 2"},
+                           Start{2, RandomState{7, 0xFFFF0000u}, "method 2, plain"}}) {
+        const Case c{"cancel", 80, 120, {}, 5, 4, s.method};
         Image start;
         start.make(c.width, c.height, rng);
-        const RandomState random =
-            jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
-        const Outcome completed = runPlain(c, start, random);
+        const Outcome completed = runPlain(c, start, s.random);
         int checks = -1;
-        for (unsigned workers : {1u, 2u, 7u, allWorkers()}) {
+        for (unsigned workers : {1u, 3u, allWorkers()}) {
+            setFullRunTuning(FullRunTuning{4, 0, -1});
             TestMemory fullMemory;
-            const Outcome full = runFull(c, start, random, workers, fullMemory);
+            const Outcome full = runFull(c, start, s.random, workers, fullMemory);
             ASSERT_TRUE(sameOutcome(c, completed, full));
             ASSERT_GE(full.log.checks, 32);
             if (checks >= 0) {
                 ASSERT_EQ(full.log.checks, checks) << workers << " workers";
             }
             checks = full.log.checks;
-            for (int n : {1, 2, checks / 2, checks}) {
-                const std::string name = "method " + std::to_string(method) + ", " +
-                                         std::to_string(workers) + " workers, check " +
-                                         std::to_string(n);
+            for (int n = 1; n <= checks; ++n) {
+                const std::string name = std::string(s.name) + ", " + std::to_string(workers) +
+                                         " workers, check " + std::to_string(n);
                 Image image = start;
-                RandomState state = random;
+                RandomState state = s.random;
                 ProgressLog log;
                 log.cancelAtCheck = n;
                 const FullRunMonitor monitor = log.monitor();
@@ -488,20 +512,89 @@ TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
                              std::logic_error)
                     << name;
                 usePixelMemory(nullptr);
-                EXPECT_EQ(log.checks, n) << name;
-                EXPECT_EQ(memory.allocations, memory.releases) << name;
-                EXPECT_TRUE(memory.onCaller && log.onCaller) << name;
-                EXPECT_TRUE(sameState(state, completed.random)) << name;
+                ASSERT_EQ(log.checks, n) << name;
+                ASSERT_EQ(memory.allocations, memory.releases) << name;
+                ASSERT_TRUE(memory.onCaller && log.onCaller) << name;
+                ASSERT_TRUE(sameState(state, completed.random)) << name;
                 if (n == 1) {
                     // Asked before any work: nothing was written.
-                    EXPECT_EQ(image.pixels, start.pixels) << name;
+                    ASSERT_EQ(image.pixels, start.pixels) << name;
                 }
                 const Image after = image;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                EXPECT_EQ(after.pixels, image.pixels) << name;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_EQ(after.pixels, image.pixels) << name;
             }
         }
     }
+}
+
+// A memory source that any thread may call: counts what it hands out.
+struct SharedMemory {
+    std::atomic<int> allocations{0};
+    std::atomic<int> releases{0};
+
+    static void* allocate(void* context, std::size_t bytes) {
+        ++static_cast<SharedMemory*>(context)->allocations;
+        return ::operator new(bytes);
+    }
+    static void release(void* context, void* block) {
+        if (block != nullptr) {
+            ++static_cast<SharedMemory*>(context)->releases;
+        }
+        ::operator delete(block);
+    }
+};
+
+// Two runs at once on two threads, over different images, each with a team
+// and on each path: each leaves the plain run's bytes and state, and
+// neither touches the module's own random source (under ThreadSanitizer,
+// no data is shared either).
+TEST_F(FullRunTest, TwoRunsAtOnceOnTwoThreadsShareNothing) {
+    struct Run {
+        Case c;
+        unsigned workers;
+        Image start;
+        Outcome expected;
+        Image image;
+        RandomState random;
+    };
+    Run runs[2] = {{{"first", 90, 130, {}, 5, 4, 2}, 3, {}, {}, {}, {}},
+                   {{"second", 70, 150, {}, 6, 3, 2}, 2, {}, {}, {}, {}}};
+    for (Run& r : runs) {
+        r.start.make(r.c.width, r.c.height, rng);
+    }
+    runs[0].random = jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 77);
+    runs[1].random = jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 5000);
+    for (Run& r : runs) {
+        r.expected = runPlain(r.c, r.start, r.random);
+    }
+    SharedMemory memory;
+    const MemorySource source{SharedMemory::allocate, SharedMemory::release, &memory};
+    const RandomState module{kUpperInitialState + 1, kLowerInitialState + 1};
+    setRandomState(module);
+    usePixelMemory(&source);
+    for (PassPath path : availablePaths()) {
+        ASSERT_TRUE(selectPassPath(path));
+        const auto run = [](Run& r, RandomState start) {
+            r.image = r.start;
+            r.random = start;
+            runFullPasses(r.image.buffer, regionOf(r.c), r.c.light, r.c.dark, r.c.method, r.random,
+                          nullptr, r.workers);
+        };
+        const RandomState starts[2] = {runs[0].random, runs[1].random};
+        std::thread other([&] { run(runs[1], starts[1]); });
+        run(runs[0], starts[0]);
+        other.join();
+        for (Run& r : runs) {
+            EXPECT_TRUE(sameImage(r.expected.image, r.image)) << r.c.name << ", " << pathName(path);
+            EXPECT_TRUE(sameState(r.expected.random, r.random)) << r.c.name;
+        }
+        runs[0].random = starts[0];
+        runs[1].random = starts[1];
+    }
+    usePixelMemory(nullptr);
+    EXPECT_TRUE(sameState(randomState(), module));
+    EXPECT_EQ(memory.allocations.load(), memory.releases.load());
 }
 
 // Through the entry point, in a host with the basic suite and in an
@@ -711,11 +804,9 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                    // Scratch for each worker but the calling thread, from
-                    // the host, all given back.
-                    const int scratch =
-                        kImageCopies + (path == PassPath::scalar ? 0 : int(workers) - 1);
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore, scratch) << name;
+                    // A block of rows for each band, a band per worker on
+                    // this small image, from the host, all given back.
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
                 }
                 EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
             }
