@@ -88,8 +88,8 @@ uint32_t powerMod(uint32_t base, uint64_t exponent, uint32_t m) {
 
 // Where method 2's upper word stands at a pixel of the full run's sequence.
 // Jumpable starts are moved by powers of the factor of one pixel's eight
-// draws, so no count is ever formed that could wrap; other starts are
-// stepped.
+// draws, so no count is ever formed that could wrap; other starts (never
+// reached from the module's start) by advanceRandomWord.
 class DrawPositions {
   public:
     DrawPositions(const RandomState& start, const PassRegion& full)
