@@ -796,17 +796,14 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 }
                 if (s.preview) {
                     EXPECT_TRUE(log.done.empty()) << name;
-                    // Two buffers of the run region, and room for the codes
-                    // on a vector path.
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore,
-                              path == PassPath::scalar ? 2 : 3)
-                        << name;
+                    // One block of scratch, given back here (the dialog keeps
+                    // it for the next preview).
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore, 1) << name;
+                    ws.previewScratch.release();
                 } else {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                }
-                if (!s.preview) {
                     // A block of rows for each band, a band per worker on
                     // this small image, from the host, all given back.
                     EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
