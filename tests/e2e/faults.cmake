@@ -36,10 +36,10 @@ kelvorin_fault_test(fault_sweep_fail-advance_selection_16bit --generate 150x100 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # 12000 x 12000 pixels (144 MP): documentBuffer's 576 MB beside the host's
   # document fit the 32-bit process, and nothing else of the document's size
-  # is made: the dialog opens over it, and Cancel leaves the document as it
-  # was.
-  kelvorin_fault_test(memory_144mp_document_opens_the_dialog --generate 12000x12000
-                      --tile 1024x1024 --dialog cancel --expect-unchanged)
+  # is made: the dialog opens over it and OK filters it, every block
+  # returned.
+  kelvorin_fault_test(memory_144mp_document_is_filtered --generate 12000x12000
+                      --tile 1024x1024 --dialog ok)
   # 20000 x 20000 (400 MP): documentBuffer's 1.6 GB does not fit beside the
   # host's 1.2 GB, not even in the 4 GB of the large-address-aware test
   # host. The real refusal comes back as memFullErr with every block
