@@ -19,6 +19,7 @@
 #include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
+#include "imaging/FullRunPlan.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
@@ -368,7 +369,8 @@ TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
 // Scratch the memory source refuses, or threads that cannot be started,
 // leave fewer workers and the same bytes; nothing is raised, every block
 // goes back, all on the calling thread. (The image is small: a band per
-// worker, one block each.)
+// worker, one block each, since each band is at least twice the depth
+// high.)
 TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Case c{"refusals", 80, 150, {}, 5, 4, 2};
     Image start;
@@ -805,9 +807,11 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                         << name;
                 }
                 if (!s.preview) {
-                    // A block of rows for each band, a band per worker on
-                    // this small image, from the host, all given back.
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
+                    // A block of rows for each band, a few bands per
+                    // worker, from the host, all given back.
+                    const int blocks = host.allocationCalls - allocationsBefore;
+                    EXPECT_GE(blocks, int(workers)) << name;
+                    EXPECT_LE(blocks, int(workers * kBandsPerWorker)) << name;
                 }
                 EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
             }
