@@ -436,11 +436,14 @@ TEST_F(FullRunTest, AStateThatCannotJumpTakesThePlainRun) {
 }
 
 // A progress call that raises: every worker stops, all end, every block
-// goes back, and the error comes out of the run; no call follows it.
+// goes back, and the error comes out of the run; no call follows it, and
+// the generator stands where the completed run leaves it.
 TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
     const Case c{"raising progress", 40, 120, {}, 4, 4, 2};
     Image start;
     start.make(c.width, c.height, rng);
+    const Outcome completed =
+        runPlain(c, start, RandomState{kUpperInitialState, kLowerInitialState});
     for (unsigned workers : {1u, 4u}) {
         for (unsigned depth : {1u, 3u}) {
             setFullRunTuning(FullRunTuning{depth, 0, -1});
@@ -459,6 +462,7 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
             EXPECT_EQ(log.done.size(), 3u);
             EXPECT_EQ(log.checks, 2);
             EXPECT_EQ(memory.allocations, memory.releases);
+            EXPECT_TRUE(sameState(random, completed.random));
         }
     }
 }
