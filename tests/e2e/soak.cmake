@@ -38,8 +38,8 @@ kelvorin_screen_test(soak_100_cycles)
 # are gone after each run. Blocks a cycle: the document and the preview's
 # buffer; the previews' scratch (kept from one preview to the next, made
 # again when one needs more: method 2's, with room for its codes); the full
-# run's block of rows for each of its bands (Light 3 Dark 8 on this image:
-# nine bands for the eight workers).
+# run's blocks of rows, one for each band of the eight workers (nine bands
+# here).
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SOAK_WORKERS_SLACK 3145728)
 else()
