@@ -11,6 +11,7 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
 #include "run/DocumentBuffer.h"
@@ -129,10 +130,13 @@ bool setUpFullRun(std::string& label) {
 void reportNothing(void*, int32_t, int32_t) {}
 void goOn(void*) {}
 
+// In place over the first image, the random state going on from run to run.
+RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
+
 template <int method, unsigned workers>
 void fullRun() {
     const FullRunMonitor monitor{reportNothing, goOn, nullptr};
-    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, &monitor, workers);
+    runFullPasses(firstBuffer, interior, 8, 8, method, fullRunRandom, &monitor, workers);
 }
 
 // Preview refreshes as the dialog makes them: the passes around the window,

@@ -17,7 +17,6 @@ namespace {
 constexpr unsigned kStepRows = 8;
 
 FullRunTuning tuning{0, 0, -1};
-FullRunShape lastShape{true, 1, 1};
 
 }  // namespace
 
@@ -27,10 +26,6 @@ void setFullRunTuning(const FullRunTuning& newTuning) {
 
 FullRunTuning fullRunTuning() {
     return tuning;
-}
-
-FullRunShape lastFullRunShape() {
-    return lastShape;
 }
 
 namespace {
@@ -48,11 +43,32 @@ void reportPlain(void* context, int32_t done, int32_t total) {
     }
 }
 
-}  // namespace
+// A second buffer of the image's size from the pixel memory, a copy of it,
+// given back however the run ends.
+struct SecondBuffer {
+    PixelBuffer buffer;
+    explicit SecondBuffer(const PixelBuffer& image) : buffer() {
+        buffer.init();
+        image.copyTo(buffer);
+    }
+    SecondBuffer(const SecondBuffer&) = delete;
+    SecondBuffer& operator=(const SecondBuffer&) = delete;
+    ~SecondBuffer() { buffer.destroy(); }
+};
 
-PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
+// The module's source lent the run's state, and the state taken back
+// however the run ends.
+struct LentRandomState {
+    RandomState& state;
+    explicit LentRandomState(RandomState& theState) : state(theState) { setRandomState(state); }
+    LentRandomState(const LentRandomState&) = delete;
+    LentRandomState& operator=(const LentRandomState&) = delete;
+    ~LentRandomState() { state = randomState(); }
+};
+
+PixelBuffer& runTwoBuffers(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
                            int32_t light, int32_t dark, int32_t method,
-                           const FullRunMonitor* monitor, unsigned workers) {
+                           const FullRunMonitor* monitor, unsigned workers, FullRunShape& shape) {
     const uint32_t lightCount = light > 0 ? static_cast<uint32_t>(light) : 0;
     const uint32_t darkCount = dark > 0 ? static_cast<uint32_t>(dark) : 0;
     const uint32_t total = lightCount + darkCount;
@@ -63,7 +79,7 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     // Nothing to split, or a random state whose pieces cannot be found by
     // jumping: the plain run.
     if (total == 0 || region.empty() || (byChance && !jumpable)) {
-        lastShape = FullRunShape{true, 1, 1};
+        shape = FullRunShape{true, 1, 1};
         FullRunMonitor plain = monitor != nullptr ? *monitor : FullRunMonitor{};
         const PassProgress progress{reportPlain, &plain};
         return runLightDarkIterations(first, second, region, light, dark, method,
@@ -109,9 +125,29 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
     if (byChance) {
         setRandomState(jumpRandomState(start, 8 * region.pixelCount() * total));
     }
-    lastShape = FullRunShape{false, team.started + 1, team.plan.depth};
+    shape = FullRunShape{false, team.started + 1, team.plan.depth};
     if (progress.error()) {
         std::rethrow_exception(progress.error());
     }
     return total % 2 == 0 ? first : second;
+}
+
+}  // namespace
+
+void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+                   int32_t method, RandomState& random, const FullRunMonitor* monitor,
+                   unsigned workers, FullRunShape* shape) {
+    SecondBuffer second(image);
+    FullRunShape ran{true, 1, 1};
+    {
+        LentRandomState lent(random);
+        PixelBuffer& result =
+            runTwoBuffers(image, second.buffer, region, light, dark, method, monitor, workers, ran);
+        if (&result != &image) {
+            result.copyTo(image);
+        }
+    }
+    if (shape != nullptr) {
+        *shape = ran;
+    }
 }

@@ -22,6 +22,7 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/RandomSource.h"
 
 // The host's side of a full run. Both calls are made on the calling thread
 // only, in order. report: done never falls, total is fixed for the run, the
@@ -40,25 +41,39 @@ struct FullRunMonitor {
 // kProgressPerIteration x n.
 constexpr int32_t kProgressPerIteration = 32;
 
-// Runs the iterations as runLightDarkIterations does (same arguments, same
-// result), with `workers` workers (0: one per processor, fewer for small
-// runs; see WorkerCount.h). The calling thread is one of them and makes
-// every call of the monitor (which may be null); the other workers are
-// threads started here and ended before this returns. Their scratch comes
-// from the pixel memory (PixelBuffer.h), taken and given back on the
-// calling thread; when a block or a thread cannot be had the run goes on
-// with fewer workers (a refusal raised by memory is not passed on).
+// How a full run went.
+struct FullRunShape {
+    bool plain;        // one iteration after the other, on the calling thread
+    unsigned workers;  // the calling thread included
+    unsigned depth;    // iterations per batch
+};
+
+// Runs the light and dark iterations in place over `image` within `region`
+// (which lies in the image's interior), with the same bytes as the plain
+// two-buffer run (runLightDarkIterations, from two copies of the image)
+// leaves in its result buffer. Byte 3 of every pixel is kept as it was.
+// `random` is the method-2 source's state: read at the start, and on
+// return (also when the run stops early or raises) it holds the state the
+// completed run leaves. Reentrant: runs over different images on different
+// threads at once share nothing writable. `shape`, when not null, receives
+// how the run went.
+//
+// `workers` workers (0: one per processor, fewer for small runs; see
+// WorkerCount.h). The calling thread is one of them and makes every call
+// of the monitor (which may be null); the other workers are threads
+// started here and ended before this returns. Their scratch comes from the
+// pixel memory (PixelBuffer.h), taken and given back on the calling
+// thread; when a block or a thread cannot be had the run goes on with
+// fewer workers (a refusal raised by memory is not passed on).
 //
 // When the monitor raises, every worker stops at its next check (after the
 // piece of rows it is on), all are joined, every block goes back and the
-// error comes out of this call. Both buffers then hold partial work, and
-// with method 2 the random source stands where the completed run would
-// have left it.
-PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
-                           int32_t light, int32_t dark, int32_t method,
-                           const FullRunMonitor* monitor, unsigned workers);
+// error comes out of this call. The image then holds partial work.
+void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+                   int32_t method, RandomState& random, const FullRunMonitor* monitor,
+                   unsigned workers, FullRunShape* shape = nullptr);
 
-// Seams for tests and benchmarks.
+// Seams for tests and benchmarks, set while no run is going on.
 struct FullRunTuning {
     unsigned depth;     // iterations per batch; 0: automatic
     unsigned stepRows;  // rows the first iteration of a batch advances at a time; 0: automatic
@@ -66,11 +81,3 @@ struct FullRunTuning {
 };
 void setFullRunTuning(const FullRunTuning& tuning);
 FullRunTuning fullRunTuning();
-
-// How the last full run went.
-struct FullRunShape {
-    bool plain;        // handed to runLightDarkIterations as it stands
-    unsigned workers;  // the calling thread included
-    unsigned depth;    // iterations per batch
-};
-FullRunShape lastFullRunShape();

@@ -5,6 +5,7 @@
 #include "imaging/FullRun.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
+#include "imaging/RandomSource.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/WorkerCountSetting.h"
@@ -33,6 +34,18 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
     return clipToImage(rect.left, rect.top, rect.right, rect.bottom, width, height);
 }
 
+// The module's random source lends its state to a full run and takes back
+// the state the run leaves, however it ends.
+class LentRandomState {
+  public:
+    LentRandomState() : state(randomState()) {}
+    LentRandomState(const LentRandomState&) = delete;
+    LentRandomState& operator=(const LentRandomState&) = delete;
+    ~LentRandomState() { setRandomState(state); }
+
+    RandomState state;
+};
+
 }  // namespace
 
 PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
@@ -54,12 +67,16 @@ PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
         record != nullptr && record->progressProc != nullptr ? reportToHost : nullptr,
         askHostToGoOn, record};
 
-    // Previews stay small and on this thread; the full run takes every core.
-    PixelBuffer& result =
-        preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
-                                         nullptr)
-                : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
-                                record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
+    // Previews stay small and on this thread; the full run takes every core,
+    // in place over documentBuffer.
+    if (!preview) {
+        LentRandomState random;
+        runFullPasses(documentBuffer, region, light, dark, method, random.state,
+                      record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
+    }
+    PixelBuffer& result = preview ? runLightDarkIterations(documentBuffer, workBuffer, region,
+                                                           light, dark, method, nullptr)
+                                  : documentBuffer;
     const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
     if (preview) {
         // The second, fourth, ... iterations wrote documentBuffer.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -115,12 +116,30 @@ class PassesTest : public ::testing::Test {
         return ws.runPasses(r.preview ? PassScope::previewWindow : PassScope::wholeImage);
     }
 
+    // The reference of one run as the module makes it: a preview between
+    // documentBuffer and workBuffer; the full run in place over
+    // documentBuffer (the reference's two buffers both start as the
+    // document restored, its result goes to the document), workBuffer as
+    // it was.
+    PixelBuffer* referenceRun(const reference::Run& r) {
+        if (r.preview) {
+            return reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer);
+        }
+        const std::vector<uint32_t> workBefore = refWork.data;
+        std::copy(backup.data.begin(), backup.data.end(), refWork.data.begin());
+        if (reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer) ==
+            &refWorkBuffer) {
+            std::copy(refWork.data.begin(), refWork.data.end(), refDocument.data.begin());
+        }
+        std::copy(workBefore.begin(), workBefore.end(), refWork.data.begin());
+        return &refDocumentBuffer;
+    }
+
     // Both implementations run r from the current random state; the state
     // afterwards is the reference's.
     ::testing::AssertionResult runBoth(const reference::Run& r) {
         const RandomState start = randomState();
-        PixelBuffer* expected =
-            reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer);
+        PixelBuffer* expected = referenceRun(r);
         const RandomState after = randomState();
         setRandomState(start);
         PixelBuffer& result = runModule(r);
@@ -165,8 +184,7 @@ class PassesTest : public ::testing::Test {
         const RandomState start = randomState();
         std::vector<Outcome> expected;
         for (const reference::Run& r : runs) {
-            PixelBuffer* result =
-                reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer);
+            PixelBuffer* result = referenceRun(r);
             expected.push_back(
                 Outcome{refDocument.data, refWork.data, randomState(), result == &refWorkBuffer});
         }
@@ -329,18 +347,16 @@ TEST_F(PassesTest, FiveByFiveExample) {
     struct Case {
         int32_t light, dark;
         uint8_t ring, centre;
-        bool inWork;
     };
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        for (Case c :
-             {Case{1, 0, 1, 10, true}, Case{2, 0, 2, 10, false}, Case{1, 1, 0, 9, false}}) {
+        for (Case c : {Case{1, 0, 1, 10}, Case{2, 0, 2, 10}, Case{1, 1, 0, 9}}) {
             makeImages(5, 5);
             std::fill(backup.data.begin(), backup.data.end(), 0u);
             backup.data[2 * 5 + 2] = 10u << 16;
             work.data = backup.data;
             PixelBuffer& result = runModule(full(c.light, c.dark, 1));
-            EXPECT_EQ(&result == &ws.workBuffer, c.inWork);
+            EXPECT_EQ(&result, &documentBuffer);
             for (uint32_t y = 0; y < 5; ++y) {
                 for (uint32_t x = 0; x < 5; ++x) {
                     const bool border = x == 0 || y == 0 || x == 4 || y == 4;
