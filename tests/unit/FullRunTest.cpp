@@ -26,6 +26,7 @@
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/HostMemorySource.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/PluginRun.h"
@@ -602,23 +603,20 @@ TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
 }
 
 // The workspace: previews on the calling thread, then the full run with
-// method 2 on a team in place over documentBuffer, its scratch from host
-// memory; the random state that the previews left is where the full run
-// goes on, and the state the full run leaves is the module's afterwards.
+// method 2 on a team, its scratch from host memory; the random state that
+// the previews left is where the full run goes on.
 TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     usePixelMemory(&hostMemorySource());
     const uint32_t w = 260, h = 230;
     FilterWorkspace ws{};
-    std::vector<uint32_t> backup(size_t(w) * h), work(size_t(w) * h), document(size_t(w) * h);
-    for (uint32_t& p : backup) {
+    std::vector<uint32_t> initial(size_t(w) * h), document;
+    std::vector<uint32_t> preview(size_t(kPreviewSize) * kPreviewSize);
+    for (uint32_t& p : initial) {
         p = static_cast<uint32_t>(rng());
     }
-    // The second buffer starts as a copy, as the workspace makes it.
-    work = backup;
     auto lend = [w, h](PixelBuffer& b, std::vector<uint32_t>& v) {
-        b = PixelBuffer{w, h, w * h, v.data()};
+        b = PixelBuffer{w, h, v.size(), v.data()};
     };
-    const std::vector<uint32_t> initialWork = work;
     hostsim::Document doc(int32_t(w), int32_t(h), 3);
     hostsim::HostSimulator host(doc, hostsim::HostOptions{});
     struct Step {
@@ -633,51 +631,50 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                           {false, 3, 4, 2, 0, 0}};
     const RandomState start = randomState();
 
-    // The reference, step by step.
-    std::vector<uint32_t> refDocument(backup.size()), refWork = initialWork;
-    PixelBuffer refBackupBuffer{}, refDocumentBuffer{}, refWorkBuffer{};
-    lend(refBackupBuffer, backup);
-    lend(refDocumentBuffer, refDocument);
-    lend(refWorkBuffer, refWork);
+    // The reference, step by step: a full run changes the document, a
+    // preview only moves the random source, 8 values for each pixel of the
+    // window's own run region and iteration.
+    std::vector<uint32_t> refBackup, refDocument(initial.size()), refWork;
+    std::vector<uint32_t> current = initial;
     struct Expected {
-        std::vector<uint32_t> document, work;
+        std::vector<uint32_t> document;
         RandomState random;
     };
     std::vector<Expected> expected;
     for (const Step& s : steps) {
-        reference::Run r;
-        r.light = s.light;
-        r.dark = s.dark;
-        r.method = s.method;
-        r.preview = s.preview;
-        r.previewLeft = s.left;
-        r.previewTop = s.top;
-        const std::vector<uint32_t> workBefore = refWork;
-        const PixelBuffer* written =
-            reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, nullptr);
-        if (!s.preview) {
-            // The full run leaves its result in documentBuffer and the
-            // second buffer as it was.
-            refDocument = written->pixels == refWork.data() ? refWork : refDocument;
-            refWork = workBefore;
+        if (s.preview) {
+            const PassRegion counted =
+                previewRunRegion(PassRegion{0, 0, w, h}, s.left, s.top, kPreviewSize, kPreviewSize);
+            setRandomState(jumpRandomState(randomState(),
+                                           8 * counted.pixelCount() * uint64_t(s.light + s.dark)));
+        } else {
+            reference::Run r;
+            r.light = s.light;
+            r.dark = s.dark;
+            r.method = s.method;
+            refBackup = current;
+            refWork = current;
+            PixelBuffer refBackupBuffer{}, refDocumentBuffer{}, refWorkBuffer{};
+            lend(refBackupBuffer, refBackup);
+            lend(refDocumentBuffer, refDocument);
+            lend(refWorkBuffer, refWork);
+            const PixelBuffer* written =
+                reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, nullptr);
+            current = written->pixels == refWork.data() ? refWork : refDocument;
         }
-        expected.push_back(Expected{refDocument, refWork, randomState()});
+        expected.push_back(Expected{current, randomState()});
     }
 
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (unsigned workers : {1u, 3u, allWorkers()}) {
             setThreadsVariable(std::to_string(workers).c_str());
-            work = initialWork;
-            document = backup;
-            lend(ws.backupBuffer, backup);
-            lend(ws.workBuffer, work);
-            ws.previewBuffer.width = kPreviewSize;  // the window's size, no pixels
-            ws.previewBuffer.height = kPreviewSize;
+            document = initial;
             lend(documentBuffer, document);
+            ws.previewBuffer =
+                PixelBuffer{kPreviewSize, kPreviewSize, preview.size(), preview.data()};
             currentFilterRecord = &host.record();
             basicSuite = host.record().sSPBasic;
-            ws.restore.forget();
             setRandomState(start);
             for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
                 const Step& s = steps[i];
@@ -688,30 +685,33 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 ws.previewTop = s.top;
                 host.progressCalls.clear();
                 const int allocationsBefore = host.allocationCalls;
-                PixelBuffer& result =
-                    ws.runPasses(s.preview ? PassScope::previewWindow : PassScope::wholeImage);
+                if (s.preview) {
+                    computePreview(ws);
+                } else {
+                    ws.runFullRun();
+                }
                 const std::string name = std::string(pathName(path)) + ", " +
                                          std::to_string(workers) + " workers, step " +
                                          std::to_string(i);
                 const Expected& e = expected[i];
                 ASSERT_EQ(document, e.document) << name;
-                ASSERT_EQ(work, e.work) << name;
                 ASSERT_EQ(randomState().upper, e.random.upper) << name;
                 ASSERT_EQ(randomState().lower, e.random.lower) << name;
-                const bool odd = (s.light + s.dark) % 2 != 0;
-                ASSERT_EQ(&result == &ws.workBuffer, s.preview && odd) << name;
                 ProgressLog log;
                 for (const hostsim::ProgressCall& p : host.progressCalls) {
                     ProgressLog::report(&log, p.done, p.total);
                 }
                 if (s.preview) {
                     EXPECT_TRUE(log.done.empty()) << name;
+                    // Two buffers of the run region, and room for the codes
+                    // on a vector path.
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore,
+                              path == PassPath::scalar ? 2 : 3)
+                        << name;
                 } else {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                }
-                if (!s.preview) {
                     // Scratch for each worker but the calling thread, from
                     // the host, all given back.
                     const int scratch =
@@ -722,7 +722,8 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
             }
         }
     }
-    ws.restore.forget();
+    documentBuffer.init();
+    ws.previewBuffer.init();
 }
 
 }  // namespace
