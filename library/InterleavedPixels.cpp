@@ -20,7 +20,7 @@ bool fitsInPlace(const ImageShape& shape, const PixelRect& rect) {
         uint64_t(rect.y) + rect.height < shape.height || shape.stride == size_t(shape.width) * 4;
     return shape.channels == 4 && shape.stride % 4 == 0 &&
            reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && wholeRows &&
-           strideInPixels <= UINT32_MAX && strideInPixels * rect.height < kMaxPixelCount;
+           strideInPixels <= UINT32_MAX;
 }
 
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {

@@ -26,8 +26,8 @@ struct CoreImage {
 
 // Four channels, the first pixel and every row on 4-byte boundaries, the
 // rectangle's rows whole in the caller's memory (so with a stride of more
-// than a row, not the last row of the image) and the view within the
-// core's size limit: the core can work on the caller's memory.
+// than a row, not the last row of the image) and a stride of fewer than
+// 2^32 pixels: the core can work on the caller's memory.
 bool fitsInPlace(const ImageShape& shape, const PixelRect& rect);
 
 // The rectangle's rows of the caller's memory as a PixelBuffer that holds
@@ -40,6 +40,6 @@ CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect);
 PassRegion regionOfCopy(const PixelRect& rect);
 
 // The rectangle's pixels into the top-left corner of pixels (at least the
-// rectangle's size), and back.
+// rectangle's size; its width is its row stride), and back.
 void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, PixelBuffer& pixels);
 void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const PixelRect& rect);
