@@ -47,11 +47,12 @@ void* fromBasicSuite(size_t size) {
 void* fromBufferProcs(BufferProcs* procs, size_t size, HeldBlock& slot) {
     BufferID id = nullptr;
     int16 code = memFullErr;
-    if (size <= size_t(INT32_MAX)) {
-        code = procs->allocateProc(static_cast<int32>(size), &id);
-    } else if (uint64_t(size) <= uint64_t(INT64_MAX) && procs->numBufferProcs >= 7 &&
+    const uint64_t bytes = size;
+    if (bytes <= uint64_t(INT32_MAX)) {
+        code = procs->allocateProc(static_cast<int32>(bytes), &id);
+    } else if (bytes <= uint64_t(INT64_MAX) && procs->numBufferProcs >= 7 &&
                procs->allocateProc64 != nullptr) {
-        code = procs->allocateProc64(int64(size), &id);
+        code = procs->allocateProc64(int64(bytes), &id);
     }
     if (code != noErr || id == nullptr) {
         throw HostError(memFullErr);
