@@ -155,9 +155,6 @@ struct TestMemory {
     MemorySource source() { return MemorySource{allocate, release, this}; }
 };
 
-// Blocks of the image's size a full run takes before its scratch.
-constexpr int kImageCopies = 1;
-
 struct Outcome {
     Image image;
     RandomState random{};
@@ -370,7 +367,8 @@ TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
 
 // Scratch the memory source refuses, or threads that cannot be started,
 // leave fewer workers and the same bytes; nothing is raised, every block
-// goes back, all on the calling thread.
+// goes back, all on the calling thread. (The image is small: a band per
+// worker, one block each.)
 TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Case c{"refusals", 80, 150, {}, 5, 4, 2};
     Image start;
@@ -380,16 +378,32 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Outcome expected = runPlain(c, start, random);
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        const bool needsScratch = path != PassPath::scalar;
-        for (int refuseFrom : {0, 1, 3}) {
+        for (int refuseFrom : {1, 3}) {
             TestMemory memory;
-            memory.refuseFrom = refuseFrom + kImageCopies;
+            memory.refuseFrom = refuseFrom;
             const Outcome full = runFull(c, start, random, 7, memory);
             ASSERT_TRUE(sameOutcome(c, expected, full))
                 << pathName(path) << ", refusing from " << refuseFrom;
-            EXPECT_EQ(full.shape.workers, needsScratch ? unsigned(refuseFrom) + 1 : 7u);
+            EXPECT_EQ(full.shape.workers, unsigned(refuseFrom));
             EXPECT_EQ(memory.allocations, memory.releases);
             EXPECT_TRUE(memory.onCaller);
+        }
+        // Not even the first band's rows: the refusal comes out before any
+        // work, and the generator stands where the run would have left it.
+        {
+            TestMemory memory;
+            memory.refuseFrom = 0;
+            const MemorySource source = memory.source();
+            Image image = start;
+            RandomState state = random;
+            usePixelMemory(&source);
+            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, state,
+                                       nullptr, 7),
+                         std::bad_alloc);
+            usePixelMemory(nullptr);
+            EXPECT_EQ(image.pixels, start.pixels);
+            EXPECT_TRUE(sameState(state, expected.random));
+            EXPECT_EQ(memory.releases, 0);
         }
         for (int limit : {0, 1, 4}) {
             setFullRunTuning(FullRunTuning{0, 0, limit});
@@ -712,11 +726,9 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                    // Scratch for each worker but the calling thread, from
-                    // the host, all given back.
-                    const int scratch =
-                        kImageCopies + (path == PassPath::scalar ? 0 : int(workers) - 1);
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore, scratch) << name;
+                    // A block of rows for each band, a band per worker on
+                    // this small image, from the host, all given back.
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
                 }
                 EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
             }
