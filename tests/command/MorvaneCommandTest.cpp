@@ -145,7 +145,8 @@ TEST_F(MorvaneCommand, AlphaIsKeptAndASelectionFiltersOnlyItsInterior) {
     EXPECT_GT(changed, 1000u);
 }
 
-TEST_F(MorvaneCommand, TheProfileAndXmpGoIntoTheOutput) {
+// EXIF as far as libvips carries it in the format: JPEG and WebP.
+TEST_F(MorvaneCommand, TheProfileXmpAndExifGoIntoTheOutput) {
     const std::string xmp =
         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
@@ -154,13 +155,18 @@ TEST_F(MorvaneCommand, TheProfileAndXmpGoIntoTheOutput) {
         SCOPED_TRACE(format);
         const std::string input = path(std::string("tagged") + format);
         const std::string output = path(std::string("out") + format);
-        ASSERT_TRUE(saveImage(noiseImage(40, 30, 3, 2), input, Metadata{true, xmp}));
+        ASSERT_TRUE(saveImage(noiseImage(40, 30, 3, 2), input, Metadata{true, xmp, "Kelvorin"}));
         const std::string icc = iccOf(input);
         ASSERT_FALSE(icc.empty());
         const CommandResult run = runMorvane({input, "-o", output}, folder);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(iccOf(output), icc);
         EXPECT_NE(xmpOf(output).find("adobe:ns:meta"), std::string::npos);
+        EXPECT_EQ(exifArtistOf(output), exifArtistOf(input));
+        const std::string extension = format;
+        if (extension == ".jpg" || extension == ".webp") {
+            EXPECT_EQ(exifArtistOf(output).rfind("Kelvorin", 0), 0u);
+        }
     }
 }
 

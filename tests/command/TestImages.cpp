@@ -78,6 +78,9 @@ bool saveImage(const Pixels& pixels, const std::string& path, const Metadata& me
         vips_image_set_blob_copy(image.get(), VIPS_META_XMP_NAME, metadata.xmp.data(),
                                  metadata.xmp.size());
     }
+    if (!metadata.artist.empty()) {
+        vips_image_set_string(image.get(), "exif-ifd0-Artist", metadata.artist.c_str());
+    }
     return vips_image_write_to_file(image.get(), path.c_str(), nullptr) == 0;
 }
 
@@ -127,6 +130,16 @@ std::string iccOf(const std::string& path) {
 
 std::string xmpOf(const std::string& path) {
     return blobOf(path, VIPS_META_XMP_NAME);
+}
+
+std::string exifArtistOf(const std::string& path) {
+    ImageRef image(vips_image_new_from_file(path.c_str(), nullptr));
+    const char* text = nullptr;
+    if (!image || !vips_image_get_typeof(image.get(), "exif-ifd0-Artist") ||
+        vips_image_get_string(image.get(), "exif-ifd0-Artist", &text) != 0) {
+        return "";
+    }
+    return text;
 }
 
 Pixels libraryResult(const Pixels& pixels, const kelvorin_settings& settings,

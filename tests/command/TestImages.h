@@ -24,8 +24,9 @@ struct Pixels {
 Pixels noiseImage(uint32_t width, uint32_t height, int bands, uint32_t seed);
 
 struct Metadata {
-    bool icc = false;  // libvips' built-in sRGB profile
-    std::string xmp;   // an XMP packet, or empty
+    bool icc = false;    // libvips' built-in sRGB profile
+    std::string xmp;     // an XMP packet, or empty
+    std::string artist;  // the EXIF Artist tag, or empty
 };
 
 // Saves pixels to path (save options in brackets allowed); false on failure.
@@ -39,6 +40,8 @@ std::string loaderOf(const std::string& path);
 // The file's ICC profile and XMP packet as libvips reads them ("" if none).
 std::string iccOf(const std::string& path);
 std::string xmpOf(const std::string& path);
+// The EXIF Artist tag as libvips reads it ("" if none).
+std::string exifArtistOf(const std::string& path);
 
 // The library's result on the pixels: gray through the gray layout (alpha
 // as it is), RGB and RGBA through theirs.
