@@ -57,7 +57,7 @@ void FilterWorkspace::runPreview(const PassRegion& window) {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     const RandomState start = randomState();
     runPreviewPasses(documentBuffer, area, window, light, dark, method, start, previewBuffer.pixels,
-                     previewBuffer.width);
+                     previewBuffer.width, previewScratch);
     // Later runs draw where they always have: a preview's draws are those of
     // the window's own run region, one pixel right of and below the window.
     const uint32_t iterations = iterationsOf(light, dark);

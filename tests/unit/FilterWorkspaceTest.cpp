@@ -118,6 +118,10 @@ TEST_F(FilterWorkspaceTest, CancelLeavesTheDocumentAsReadWithNoCopy) {
             }
             EXPECT_EQ(lit, 0u) << "the preview starts black";
             previewsLeaveTheDocument(ws);
+            // The scratch is kept: the same previews again ask for nothing.
+            const int allocations = host.allocationCalls;
+            previewsLeaveTheDocument(ws);
+            EXPECT_EQ(host.allocationCalls, allocations);
             ws.sizePreview(384, 339);
             previewsLeaveTheDocument(ws);
             allocationsAtReturn = host.allocationCalls;
