@@ -56,12 +56,15 @@ struct FullRunShape {
 // Runs the light and dark iterations in place over `image` within `region`
 // (which lies in the image's interior), with the same bytes as the plain
 // two-buffer run (runLightDarkIterations, from two copies of the image)
-// leaves in its result buffer. Byte 3 of every pixel is kept as it was.
-// `random` is the method-2 source's state: read at the start, and on
-// return (also when the run stops early or raises) it holds the state the
-// completed run leaves. Reentrant: runs over different images on different
-// threads at once share nothing writable. `shape`, when not null, receives
-// how the run went.
+// leaves in its result buffer. Byte 3 of every pixel is kept as it was (the
+// library keeps alpha there). `random` is the method-2 source's state: read
+// at the start, and on return (also when the run stops early or raises) it
+// holds the state the completed run leaves. A state that cannot jump
+// (RandomSource.h) takes the plain run: one iteration after the other, on
+// the calling thread, still in place. Reentrant: runs over different images
+// on different threads at once share nothing writable (no global is written
+// during a run; the by-chance kernels get the bands' code room, never their
+// static one). `shape`, when not null, receives how the run went.
 //
 // `workers` workers (0: one per processor, fewer for small runs; see
 // WorkerCount.h). The calling thread is one of them and makes every call
@@ -69,7 +72,8 @@ struct FullRunShape {
 // started here and ended before this returns. Their scratch comes from the
 // pixel memory (PixelBuffer.h), taken and given back on the calling
 // thread: a block of some rows per band (FullRunPlan.h), which stay within
-// 1 / kScratchShare of the image when the depth is automatic. When a block
+// 1 / kScratchShare of the image (or kScratchFloor) when the depth is
+// automatic. When a block
 // or a thread cannot be had the run goes on with fewer bands or workers (a
 // refusal raised by memory is not passed on), unless it is the first
 // band's: then the run raises what memory raised before any work, the image

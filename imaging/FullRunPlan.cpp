@@ -78,7 +78,8 @@ void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
     // twice the depth in rows of scratch), then a smaller
     // automatic depth, even where it can be (a batch of an even number of
     // iterations ends in the image without a copy).
-    const uint64_t share = uint64_t(plan.stride) * imageHeight * 4 / kScratchShare;
+    const uint64_t share =
+        std::max(uint64_t(plan.stride) * imageHeight * 4 / kScratchShare, kScratchFloor);
     for (;;) {
         plan.depth = depth;
         plan.ringRows = depth + plan.stepRows + 3;

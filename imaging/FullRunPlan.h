@@ -30,8 +30,10 @@ constexpr unsigned kMaxBands = kMaxWorkers * kBandsPerWorker;
 constexpr unsigned kAutomaticStepRows = 8;
 
 // The scratch of all bands together stays within this fraction of the
-// image (1 / kScratchShare) when the depth is chosen automatically.
+// image (1 / kScratchShare), or within kScratchFloor bytes where that is
+// more (images under 64 MB), when the depth is chosen automatically.
 constexpr unsigned kScratchShare = 8;
+constexpr uint64_t kScratchFloor = uint64_t(8) << 20;
 
 // Where a band keeps the rows of the odd levels of a batch (level j of a
 // batch is the image after j of its iterations; even levels are in the

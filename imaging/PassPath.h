@@ -9,8 +9,10 @@
 
 enum class PassPath { scalar, sse2, avx2 };
 bool passPathAvailable(PassPath path);
+// Any thread may ask at any time, several at once.
 PassPath currentPassPath();
-// Returns false (and changes nothing) for a path the processor lacks.
+// Returns false (and changes nothing) for a path the processor lacks. For
+// tests and benchmarks, while no run is going on.
 bool selectPassPath(PassPath path);
 
 // One iteration over job.region on the given path (which must be available).

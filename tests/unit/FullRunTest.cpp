@@ -19,6 +19,7 @@
 #include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
+#include "imaging/FullRunPlan.h"
 #include "imaging/LightDarkPasses.h"
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
@@ -369,7 +370,8 @@ TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
 // Scratch the memory source refuses, or threads that cannot be started,
 // leave fewer workers and the same bytes; nothing is raised, every block
 // goes back, all on the calling thread. (The image is small: a band per
-// worker, one block each.)
+// worker, one block each, since each band is at least twice the depth
+// high.)
 TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Case c{"refusals", 80, 150, {}, 5, 4, 2};
     Image start;
@@ -435,11 +437,14 @@ TEST_F(FullRunTest, AStateThatCannotJumpTakesThePlainRun) {
 }
 
 // A progress call that raises: every worker stops, all end, every block
-// goes back, and the error comes out of the run; no call follows it.
+// goes back, and the error comes out of the run; no call follows it, and
+// the generator stands where the completed run leaves it.
 TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
     const Case c{"raising progress", 40, 120, {}, 4, 4, 2};
     Image start;
     start.make(c.width, c.height, rng);
+    const Outcome completed =
+        runPlain(c, start, RandomState{kUpperInitialState, kLowerInitialState});
     for (unsigned workers : {1u, 4u}) {
         for (unsigned depth : {1u, 3u}) {
             setFullRunTuning(FullRunTuning{depth, 0, -1});
@@ -458,6 +463,7 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
             EXPECT_EQ(log.done.size(), 3u);
             EXPECT_EQ(log.checks, 2);
             EXPECT_EQ(memory.allocations, memory.releases);
+            EXPECT_TRUE(sameState(random, completed.random));
         }
     }
 }
@@ -804,9 +810,11 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                    // A block of rows for each band, a band per worker on
-                    // this small image, from the host, all given back.
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
+                    // A block of rows for each band, a few bands per
+                    // worker, from the host, all given back.
+                    const int blocks = host.allocationCalls - allocationsBefore;
+                    EXPECT_GE(blocks, int(workers)) << name;
+                    EXPECT_LE(blocks, int(workers * kBandsPerWorker)) << name;
                 }
                 EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
             }
