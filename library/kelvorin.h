@@ -51,10 +51,10 @@ typedef enum kelvorin_layout {
 } kelvorin_layout;
 
 typedef struct kelvorin_image {
-    uint8_t* pixels;        /* the top-left pixel */
-    uint32_t width;         /* pixels per row, at least 1 */
-    uint32_t height;        /* rows, at least 1 */
-    size_t stride;          /* bytes from one row to the next, at least width x channels */
+    uint8_t* pixels; /* the top-left pixel */
+    uint32_t width;  /* pixels per row, at least 1 */
+    uint32_t height; /* rows, at least 1 */
+    size_t stride;   /* bytes from one row to the next, at least width x channels */
     kelvorin_layout layout;
 } kelvorin_image;
 
@@ -77,9 +77,9 @@ typedef struct kelvorin_random_state {
 #define KELVORIN_RANDOM_LOWER_INITIAL 362436069u
 
 typedef struct kelvorin_settings {
-    int light;    /* light iterations, 0 to 32 (default 8) */
-    int dark;     /* dark iterations, 0 to 32 (default 8) */
-    int method;   /* 1: every neighbour counts; 2: each by a chance of one in four (default 1) */
+    int light;  /* light iterations, 0 to 32 (default 8) */
+    int dark;   /* dark iterations, 0 to 32 (default 8) */
+    int method; /* 1: every neighbour counts; 2: each by a chance of one in four (default 1) */
     unsigned workers; /* threads of the run; 0: one per processor the process may use */
     /* Method 2: the state the run starts from (default: the module's initial
      * state). kelvorin_filter leaves in it the state after the run, as the
@@ -102,9 +102,15 @@ KELVORIN_API void kelvorin_settings_init(kelvorin_settings* settings);
  * neighbours lie inside rect, so the rectangle's outermost rows and columns,
  * and everything outside it, keep their values. The result equals the
  * module's for the same document, selection rectangle, settings and random
- * state. On any error the image is unchanged. */
-KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image,
-                                             const kelvorin_rect* rect,
+ * state (a gray image: the module's for an RGB document whose three planes
+ * hold the gray). On any error the image is unchanged.
+ *
+ * Memory: an RGBA or BGRA image whose pixels and stride are multiples of 4
+ * bytes is filtered where it lies, with no copy of it; with a cancel
+ * callback the rectangle is first copied (4 bytes a pixel), to be put back
+ * on a cancel. Any other image goes through a copy of the rectangle of 4
+ * bytes a pixel. */
+KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
                                              kelvorin_settings* settings);
 
 /* A preview: writes into out (an image of window's size, in the image's

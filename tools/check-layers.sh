@@ -8,6 +8,10 @@
 #   3 run/                  the filter's run: workspace, passes, transfers
 #   4 dialog/               the parameters dialog over the run
 #   5 entry/                PluginMain
+# Beside the module, native only, none of them including the module's folders:
+#   library/                libkelvorin: includes imaging/ and itself
+#   command/, gimp/         the morvane command and the GIMP plug-in: include
+#                           library/ and themselves
 #   check-layers.sh SOURCE_ROOT
 set -eu
 root=$1
@@ -24,7 +28,30 @@ layer_of() {
     esac
 }
 
+# The folders a folder beside the module may include.
+allowed_beside() {
+    case $1 in
+        library/*) echo "imaging library" ;;
+        command/*) echo "library command" ;;
+        gimp/*) echo "library gimp" ;;
+    esac
+}
+
 status=0
+for file in $(find library command gimp -name '*.h' -o -name '*.c' -o -name '*.cpp' 2>/dev/null | sort); do
+    allowed=$(allowed_beside "$file")
+    for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+        [ -f "$included" ] || continue
+        folder=${included%%/*}
+        case " $allowed " in
+            *" $folder "*) ;;
+            *)
+                echo "check-layers: $file includes $included (only $allowed)" >&2
+                status=1
+                ;;
+        esac
+    done
+done
 for file in $(find host resources imaging run dialog entry -name '*.h' -o -name '*.cpp' | sort); do
     own=$(layer_of "$file")
     for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do

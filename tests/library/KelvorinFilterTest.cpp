@@ -1,0 +1,292 @@
+// kelvorin_filter against the core's plain run (runLightDarkIterations) on
+// the same pixels: every layout, tight and loose strides, a rectangle, both
+// methods; alpha and the bytes between rows kept; the random state after
+// the run; progress, and a cancel that leaves the image as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/LightDarkPasses.h"
+#include "imaging/PassRegion.h"
+#include "imaging/PixelBuffer.h"
+#include "imaging/RandomSource.h"
+#include "library/kelvorin.h"
+
+namespace {
+
+unsigned channelsOf(kelvorin_layout layout) {
+    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
+}
+
+// An interleaved image in a block of exactly the bytes it spans (so that
+// AddressSanitizer sees any access past its last row), `offset` bytes into
+// the block, noise in every byte, the bytes between rows included.
+struct TestImage {
+    std::vector<uint8_t> block;
+    kelvorin_image image;
+
+    TestImage(uint32_t width, uint32_t height, kelvorin_layout layout, size_t padding,
+              size_t offset, uint32_t seed) {
+        const size_t stride = size_t(width) * channelsOf(layout) + padding;
+        const size_t span = size_t(height - 1) * stride + size_t(width) * channelsOf(layout);
+        block.resize(offset + span);
+        std::mt19937 rng(seed);
+        for (uint8_t& byte : block) {
+            byte = static_cast<uint8_t>(rng());
+        }
+        image = kelvorin_image{block.data() + offset, width, height, stride, layout};
+    }
+    TestImage(const TestImage&) = delete;
+    TestImage& operator=(const TestImage&) = delete;
+
+    uint8_t* at(uint32_t x, uint32_t y) const {
+        return image.pixels + size_t(y) * image.stride + size_t(x) * channelsOf(image.layout);
+    }
+};
+
+struct Reference {
+    std::vector<uint8_t> block;  // the whole test image's block after the run
+    RandomState random;          // the random source after the run
+};
+
+// The core's plain run over the image in the module's pixels: gray in all
+// three colour bytes (read back from green), RGB into blue, green, red, four
+// channels as they are.
+Reference plainRun(const TestImage& input, const kelvorin_rect& rect, int light, int dark,
+                   int method, kelvorin_random_state start) {
+    const uint32_t w = input.image.width;
+    const uint32_t h = input.image.height;
+    const unsigned channels = channelsOf(input.image.layout);
+    std::vector<uint32_t> first(size_t(w) * h), second(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = input.at(x, y);
+            uint8_t bytes[4] = {0, 0, 0, 0};
+            if (channels == 1) {
+                bytes[0] = bytes[1] = bytes[2] = p[0];
+            } else if (channels == 3) {
+                bytes[0] = p[2];
+                bytes[1] = p[1];
+                bytes[2] = p[0];
+            } else {
+                std::memcpy(bytes, p, 4);
+            }
+            std::memcpy(&first[size_t(y) * w + x], bytes, 4);
+        }
+    }
+    second = first;
+    PixelBuffer a{w, h, w * h, first.data()};
+    PixelBuffer b{w, h, w * h, second.data()};
+    setRandomState(RandomState{start.upper, start.lower});
+    const PassRegion region =
+        fullRunRegion(PassRegion{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+    const PixelBuffer& result = runLightDarkIterations(a, b, region, light, dark, method, nullptr);
+
+    Reference reference{input.block, randomState()};
+    const size_t offset = size_t(input.image.pixels - input.block.data());
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t bytes[4];
+            std::memcpy(bytes, &result.pixels[size_t(y) * w + x], 4);
+            uint8_t* p = reference.block.data() + offset + size_t(y) * input.image.stride +
+                         size_t(x) * channels;
+            if (channels == 1) {
+                p[0] = bytes[1];
+            } else if (channels == 3) {
+                p[0] = bytes[2];
+                p[1] = bytes[1];
+                p[2] = bytes[0];
+            } else {
+                std::memcpy(p, bytes, 3);  // byte 3 as it was
+            }
+        }
+    }
+    return reference;
+}
+
+struct LayoutCase {
+    const char* name;
+    kelvorin_layout layout;
+    size_t padding;  // bytes between rows
+    size_t offset;   // of the first pixel in its block
+};
+
+const LayoutCase kLayouts[] = {
+    {"gray", KELVORIN_GRAY, 0, 0},
+    {"gray_loose", KELVORIN_GRAY, 5, 0},
+    {"rgb", KELVORIN_RGB, 0, 0},
+    {"rgb_loose", KELVORIN_RGB, 2, 1},
+    {"rgba", KELVORIN_RGBA, 0, 0},
+    {"rgba_loose", KELVORIN_RGBA, 8, 0},
+    {"rgba_unaligned_stride", KELVORIN_RGBA, 3, 0},
+    {"rgba_unaligned_pixels", KELVORIN_RGBA, 0, 1},
+    {"bgra", KELVORIN_BGRA, 0, 0},
+    {"bgra_loose", KELVORIN_BGRA, 12, 0},
+};
+
+struct RunCase {
+    const char* name;
+    int light;
+    int dark;
+    int method;
+    kelvorin_rect rect;  // width 0: the whole image (null)
+};
+
+const RunCase kRuns[] = {
+    {"method1_whole", 5, 4, 1, {0, 0, 0, 0}},
+    {"method1_rect", 8, 8, 1, {13, 7, 61, 40}},
+    {"method2_whole", 3, 4, 2, {0, 0, 0, 0}},
+    {"method2_rect", 8, 8, 2, {2, 9, 100, 3}},
+};
+
+constexpr uint32_t kWidth = 123;
+constexpr uint32_t kHeight = 77;
+
+class KelvorinFilter : public ::testing::TestWithParam<std::tuple<LayoutCase, RunCase>> {};
+
+TEST_P(KelvorinFilter, EqualsThePlainRun) {
+    const LayoutCase& layout = std::get<0>(GetParam());
+    const RunCase& run = std::get<1>(GetParam());
+    TestImage image(kWidth, kHeight, layout.layout, layout.padding, layout.offset, 7);
+    const bool whole = run.rect.width == 0;
+    const kelvorin_rect rect = whole ? kelvorin_rect{0, 0, kWidth, kHeight} : run.rect;
+
+    kelvorin_settings settings;
+    kelvorin_settings_init(&settings);
+    settings.light = run.light;
+    settings.dark = run.dark;
+    settings.method = run.method;
+    settings.workers = 3;
+    // A state the module reaches after some draws.
+    settings.random = kelvorin_random_state{0x1234ABCDu, 0x0BADF00Du};
+    const Reference expected =
+        plainRun(image, rect, run.light, run.dark, run.method, settings.random);
+
+    ASSERT_EQ(kelvorin_filter(&image.image, whole ? nullptr : &rect, &settings), KELVORIN_OK);
+    EXPECT_TRUE(image.block == expected.block);
+    EXPECT_EQ(settings.random.upper, expected.random.upper);
+    EXPECT_EQ(settings.random.lower, expected.random.lower);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelvorinFilter,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts),
+                                            ::testing::ValuesIn(kRuns)),
+                         [](const ::testing::TestParamInfo<KelvorinFilter::ParamType>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+TEST(KelvorinFilterEdges, ARectOfFewerThanThreeRowsOrColumnsChangesNothing) {
+    for (const kelvorin_rect rect :
+         {kelvorin_rect{5, 5, 2, 40}, kelvorin_rect{5, 5, 40, 2}, kelvorin_rect{0, 0, 1, 1}}) {
+        TestImage image(64, 64, KELVORIN_RGB, 0, 0, 3);
+        const std::vector<uint8_t> before = image.block;
+        kelvorin_settings settings;
+        kelvorin_settings_init(&settings);
+        settings.method = 2;
+        ASSERT_EQ(kelvorin_filter(&image.image, &rect, &settings), KELVORIN_OK);
+        EXPECT_TRUE(image.block == before);
+        EXPECT_EQ(settings.random.upper, KELVORIN_RANDOM_UPPER_INITIAL);
+        EXPECT_EQ(settings.random.lower, KELVORIN_RANDOM_LOWER_INITIAL);
+    }
+}
+
+TEST(KelvorinSettings, DefaultsAreTheModulesFirstRun) {
+    kelvorin_settings settings;
+    std::memset(&settings, 0xFF, sizeof settings);
+    kelvorin_settings_init(&settings);
+    EXPECT_EQ(settings.light, 8);
+    EXPECT_EQ(settings.dark, 8);
+    EXPECT_EQ(settings.method, 1);
+    EXPECT_EQ(settings.workers, 0u);
+    EXPECT_EQ(settings.random.upper, kUpperInitialState);
+    EXPECT_EQ(settings.random.lower, kLowerInitialState);
+    EXPECT_EQ(settings.progress, nullptr);
+    EXPECT_EQ(settings.cancel, nullptr);
+    EXPECT_EQ(settings.user, nullptr);
+}
+
+// What the callbacks saw.
+struct Watch {
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::pair<uint64_t, uint64_t>> reports;
+    int checks = 0;
+    int cancelAt = -1;  // the check that says stop; -1: none
+    bool offThread = false;
+};
+
+void watchProgress(void* user, uint64_t done, uint64_t total) {
+    Watch& watch = *static_cast<Watch*>(user);
+    watch.offThread |= std::this_thread::get_id() != watch.caller;
+    watch.reports.emplace_back(done, total);
+}
+
+int watchCancel(void* user) {
+    Watch& watch = *static_cast<Watch*>(user);
+    watch.offThread |= std::this_thread::get_id() != watch.caller;
+    return watch.checks++ == watch.cancelAt ? 1 : 0;
+}
+
+TEST(KelvorinCallbacks, ProgressRisesBelowAFixedTotalOnTheCallingThread) {
+    TestImage image(400, 300, KELVORIN_RGBA, 0, 0, 5);
+    Watch watch;
+    kelvorin_settings settings;
+    kelvorin_settings_init(&settings);
+    settings.method = 2;
+    settings.workers = 4;
+    settings.progress = watchProgress;
+    settings.cancel = watchCancel;
+    settings.user = &watch;
+    const Reference expected =
+        plainRun(image, kelvorin_rect{0, 0, 400, 300}, 8, 8, 2, settings.random);
+    ASSERT_EQ(kelvorin_filter(&image.image, nullptr, &settings), KELVORIN_OK);
+    EXPECT_TRUE(image.block == expected.block);
+    EXPECT_FALSE(watch.offThread);
+    ASSERT_GE(watch.reports.size(), 2u);
+    EXPECT_EQ(watch.reports.front().first, 0u);
+    for (size_t i = 0; i < watch.reports.size(); ++i) {
+        EXPECT_EQ(watch.reports[i].second, watch.reports.front().second);
+        EXPECT_LT(watch.reports[i].first, watch.reports[i].second);
+        if (i > 0) {
+            EXPECT_GE(watch.reports[i].first, watch.reports[i - 1].first);
+        }
+    }
+    EXPECT_GT(watch.reports.back().first, watch.reports.front().first);
+    EXPECT_GT(watch.checks, 1);
+}
+
+// A cancel at the first check, early and late in the run: the image as it
+// was, and the random state the completed run leaves. Over the caller's
+// memory (RGBA) and through a copy (RGB).
+TEST(KelvorinCallbacks, ACancelLeavesTheImageAsItWas) {
+    for (const kelvorin_layout layout : {KELVORIN_RGBA, KELVORIN_RGB, KELVORIN_GRAY}) {
+        for (const int cancelAt : {0, 3, 20}) {
+            SCOPED_TRACE(std::to_string(layout) + " cancelled at check " +
+                         std::to_string(cancelAt));
+            TestImage image(300, 200, layout, 4, 0, 9);
+            const std::vector<uint8_t> before = image.block;
+            Watch watch;
+            watch.cancelAt = cancelAt;
+            kelvorin_settings settings;
+            kelvorin_settings_init(&settings);
+            settings.method = 2;
+            settings.workers = 4;
+            settings.cancel = watchCancel;
+            settings.user = &watch;
+            const Reference completed =
+                plainRun(image, kelvorin_rect{0, 0, 300, 200}, 8, 8, 2, settings.random);
+            EXPECT_EQ(kelvorin_filter(&image.image, nullptr, &settings), KELVORIN_ERROR_CANCELLED);
+            EXPECT_EQ(watch.checks, cancelAt + 1);
+            EXPECT_TRUE(image.block == before);
+            EXPECT_EQ(settings.random.upper, completed.random.upper);
+            EXPECT_EQ(settings.random.lower, completed.random.lower);
+        }
+    }
+}
+
+}  // namespace
