@@ -1,17 +1,26 @@
-// The non-interactive runs of morvane-gimp in a real GIMP, against the
-// library's result byte for byte.
+// morvane-gimp's runs in a real GIMP, against the library's result byte
+// for byte.
 //
-//   morvane_gimp_check prepare DIR   writes the input images and the
-//                                    Script-Fu batch DIR/cases.scm
-//   morvane_gimp_check verify DIR    compares what GIMP wrote with the
-//                                    library's result for each case
+//   morvane_gimp_check prepare DIR         the batch's inputs and its
+//                                          Script-Fu, DIR/cases.scm
+//   morvane_gimp_check prepare-dialog DIR  the same for the dialog's runs,
+//                                          DIR/dialog.scm
+//   morvane_gimp_check verify DIR          what GIMP wrote for the batch's
+//   morvane_gimp_check verify-dialog DIR   or the dialog's cases, each
+//                                          against the library's result
+//   morvane_gimp_check find-preview DIR SHOT LIGHT DARK METHOD
+//                                          whether the screenshot SHOT shows
+//                                          the dialog's input filtered so
 //
-// Between the two, GIMP runs DIR/cases.scm (tests/gimp/batch-test.sh): for
-// each case it loads the input, sets up the selection or precision, calls
-// plug-in-morvane with RUN-NONINTERACTIVE, records the call's outcome in
-// DIR/outcomes.txt and exports the image as DIR/out-NAME.png.
+// GIMP runs the Script-Fu (tests/gimp/batch-test.sh, dialog-test.sh): for
+// each case it duplicates the loaded input, sets up the selection or the
+// precision, calls plug-in-morvane in the case's run mode, records the
+// call's outcome in DIR/outcomes.txt and exports the image as
+// DIR/out-NAME.png.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -42,15 +51,24 @@ const Input kInputs[] = {
     {"graya", 39, 33, 2},
 };
 
+// The dialog's input fits GIMP's preview whole, one pixel to one.
+const Input kDialogInput{"dialog", 150, 110, 3};
+
 enum class Expect {
+    Cancelled,     // the dialog cancelled, image unchanged
     Filtered,      // the library's result
     CallingError,  // refused as a calling error, image unchanged
     Refused,       // refused with the message on conversion, image unchanged
 };
 
+enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2 };
+
 struct Case {
     const char* name;
     const char* input;
+    RunMode mode;
+    // The values of the result: for a non-interactive call also its
+    // arguments; the other modes are called with 0, 0, 1, which they ignore.
     int light;
     int dark;
     int method;
@@ -62,18 +80,26 @@ struct Case {
 // Method 2 runs twice in one GIMP session: each run starts from the same
 // state, so both give the library's result from the initial state.
 const Case kCases[] = {
-    {"rgb-method1", "rgb", 8, 8, 1, {}, false, Expect::Filtered},
-    {"rgb-method2", "rgb", 12, 12, 2, {}, false, Expect::Filtered},
-    {"rgb-method2-again", "rgb", 12, 12, 2, {}, false, Expect::Filtered},
-    {"rgb-selection", "rgb", 5, 3, 1, {9, 6, 30, 21}, false, Expect::Filtered},
-    {"rgba-method2", "rgba", 8, 8, 2, {}, false, Expect::Filtered},
-    {"gray-method1", "gray", 8, 8, 1, {}, false, Expect::Filtered},
-    {"graya-method2", "graya", 6, 10, 2, {}, false, Expect::Filtered},
-    {"rgb-light-33", "rgb", 33, 8, 1, {}, false, Expect::CallingError},
-    {"rgb-dark-minus-1", "rgb", 8, -1, 1, {}, false, Expect::CallingError},
-    {"rgb-method-0", "rgb", 8, 8, 0, {}, false, Expect::CallingError},
-    {"rgb-method-3", "rgb", 8, 8, 3, {}, false, Expect::CallingError},
-    {"rgb-16-bit", "rgb", 8, 8, 1, {}, true, Expect::Refused},
+    {"rgb-method1", "rgb", kNonInteractive, 8, 8, 1, {}, false, Expect::Filtered},
+    {"rgb-method2", "rgb", kNonInteractive, 12, 12, 2, {}, false, Expect::Filtered},
+    {"rgb-method2-again", "rgb", kNonInteractive, 12, 12, 2, {}, false, Expect::Filtered},
+    {"rgb-selection", "rgb", kNonInteractive, 5, 3, 1, {9, 6, 30, 21}, false, Expect::Filtered},
+    {"rgba-method2", "rgba", kNonInteractive, 8, 8, 2, {}, false, Expect::Filtered},
+    {"gray-method1", "gray", kNonInteractive, 8, 8, 1, {}, false, Expect::Filtered},
+    {"graya-method2", "graya", kNonInteractive, 6, 10, 2, {}, false, Expect::Filtered},
+    {"rgb-light-33", "rgb", kNonInteractive, 33, 8, 1, {}, false, Expect::CallingError},
+    {"rgb-dark-minus-1", "rgb", kNonInteractive, 8, -1, 1, {}, false, Expect::CallingError},
+    {"rgb-method-0", "rgb", kNonInteractive, 8, 8, 0, {}, false, Expect::CallingError},
+    {"rgb-method-3", "rgb", kNonInteractive, 8, 8, 3, {}, false, Expect::CallingError},
+    {"rgb-16-bit", "rgb", kNonInteractive, 8, 8, 1, {}, true, Expect::Refused},
+};
+
+// The dialog's runs, in order: the first dialog is cancelled; in the
+// second the method is set to 2 before OK; a run with last values follows.
+const Case kDialogCases[] = {
+    {"dialog-cancel", "dialog", kInteractive, 8, 8, 1, {}, false, Expect::Cancelled},
+    {"dialog-ok", "dialog", kInteractive, 8, 8, 2, {}, false, Expect::Filtered},
+    {"dialog-last-values", "dialog", kWithLastValues, 8, 8, 2, {}, false, Expect::Filtered},
 };
 
 const Input& inputNamed(const std::string& name) {
@@ -82,7 +108,7 @@ const Input& inputNamed(const std::string& name) {
             return input;
         }
     }
-    return kInputs[0];
+    return kDialogInput;
 }
 
 // Noise over a few smooth shapes, every channel its own: each iteration
@@ -109,8 +135,10 @@ std::string pathIn(const std::string& dir, const std::string& file) {
     return dir + "/" + file;
 }
 
-int prepare(const std::string& dir) {
-    for (const Input& input : kInputs) {
+template <size_t inputCount, size_t caseCount>
+int prepare(const std::string& dir, const Input (&inputs)[inputCount],
+            const Case (&cases)[caseCount], const char* script) {
+    for (const Input& input : inputs) {
         const std::vector<uint8_t> pixels = makePixels(input);
         const std::string path = pathIn(dir, std::string("in-") + input.name + ".png");
         if (!stbi_write_png(path.c_str(), input.width, input.height, input.channels, pixels.data(),
@@ -119,7 +147,7 @@ int prepare(const std::string& dir) {
             return 1;
         }
     }
-    std::ofstream scm(pathIn(dir, "cases.scm"));
+    std::ofstream scm(pathIn(dir, script));
     scm << "(define outcomes (open-output-file \"" << pathIn(dir, "outcomes.txt") << "\"))\n"
         << "(define last-error \"\")\n"
         << "(define (outcome-of thunk)\n"
@@ -129,27 +157,29 @@ int prepare(const std::string& dir) {
         << "      (set! *error-hook* saved)\n"
         << "      (if (equal? result \"ok\") result last-error))))\n"
         << "(define (load-png path) (car (file-png-load RUN-NONINTERACTIVE path path)))\n"
-        << "(define (run-case name source light dark method selection sixteen out)\n"
+        << "(define (run-case name source mode light dark method selection sixteen out)\n"
         << "  (let* ((image (car (gimp-image-duplicate source)))\n"
         << "         (layer (car (gimp-image-get-active-drawable image))))\n"
         << "    (if (pair? selection)\n"
         << "        (apply gimp-image-select-rectangle\n"
         << "               (append (list image CHANNEL-OP-REPLACE) selection)))\n"
         << "    (if sixteen (gimp-image-convert-precision image PRECISION-U16-GAMMA))\n"
-        << "    (let ((result (outcome-of (lambda () (plug-in-morvane RUN-NONINTERACTIVE\n"
+        << "    (let ((result (outcome-of (lambda () (plug-in-morvane mode\n"
         << "                                          image layer light dark method)))))\n"
         << "      (display name outcomes) (display \" \" outcomes)\n"
         << "      (write result outcomes) (newline outcomes))\n"
         << "    (file-png-save2 RUN-NONINTERACTIVE image layer out out 0 9 0 0 0 0 0 0 1)\n"
         << "    (gimp-image-delete image)))\n";
     // Each input is loaded once; each case works on a duplicate of it.
-    for (const Input& input : kInputs) {
+    for (const Input& input : inputs) {
         scm << "(define in-" << input.name << " (load-png \""
             << pathIn(dir, std::string("in-") + input.name + ".png") << "\"))\n";
     }
-    for (const Case& c : kCases) {
-        scm << "(run-case \"" << c.name << "\" in-" << c.input << ' ' << c.light << ' ' << c.dark
-            << ' ' << c.method << ' ';
+    for (const Case& c : cases) {
+        const bool arguments = c.mode == kNonInteractive;
+        scm << "(run-case \"" << c.name << "\" in-" << c.input << ' ' << c.mode << ' '
+            << (arguments ? c.light : 0) << ' ' << (arguments ? c.dark : 0) << ' '
+            << (arguments ? c.method : 1) << ' ';
         if (c.selection.width != 0) {
             scm << "'(" << c.selection.x << ' ' << c.selection.y << ' ' << c.selection.width << ' '
                 << c.selection.height << ')';
@@ -159,7 +189,7 @@ int prepare(const std::string& dir) {
         scm << (c.sixteenBits ? " #t" : " #f") << " \""
             << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
     }
-    for (const Input& input : kInputs) {
+    for (const Input& input : inputs) {
         scm << "(gimp-image-delete in-" << input.name << ")\n";
     }
     scm << "(close-output-port outcomes)\n";
@@ -208,6 +238,8 @@ std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::stri
 bool outcomeMatches(Expect expect, const std::string& outcome) {
     const bool callingError = outcome.find("invalid input arguments") != std::string::npos;
     switch (expect) {
+        case Expect::Cancelled:  // Script-Fu raises no error for a cancelled call
+            return outcome == "\"ok\"";
         case Expect::Filtered:
             return outcome == "\"ok\"";
         case Expect::CallingError:
@@ -261,7 +293,8 @@ std::string firstDifference(const Case& c, const Input& input, const std::string
     return where.str();
 }
 
-int verify(const std::string& dir) {
+template <size_t caseCount>
+int verify(const std::string& dir, const Case (&cases)[caseCount]) {
     std::map<std::string, std::string> outcomes;
     std::ifstream log(pathIn(dir, "outcomes.txt"));
     std::string line;
@@ -272,7 +305,7 @@ int verify(const std::string& dir) {
         }
     }
     int failures = 0;
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
         const Input& input = inputNamed(c.input);
         std::string problem;
         const auto outcome = outcomes.find(c.name);
@@ -295,14 +328,69 @@ int verify(const std::string& dir) {
 
 }  // namespace
 
+// Whether the screenshot at `shotPath` holds, one pixel to one, the
+// dialog's input as the library filters it with these values; the input
+// itself must not be there.
+int findPreview(const std::string& shotPath, int light, int dark, int method) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* shot = stbi_load(shotPath.c_str(), &width, &height, &channels, 3);
+    if (shot == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", shotPath.c_str());
+        return 1;
+    }
+    const Input& input = kDialogInput;
+    const Case filtered{"preview", "dialog", kInteractive, light,           dark,
+                        method,    {},       false,        Expect::Filtered};
+    std::string error;
+    const std::vector<uint8_t> expected = expectedPixels(filtered, input, error);
+    const std::vector<uint8_t> original = makePixels(input);
+    const auto shownAt = [&](const std::vector<uint8_t>& image, int left, int top) {
+        for (int y = 0; y < input.height; ++y) {
+            const uint8_t* row = shot + (static_cast<size_t>(top + y) * width + left) * 3;
+            const uint8_t* want = image.data() + static_cast<size_t>(y) * input.width * 3;
+            if (std::memcmp(row, want, static_cast<size_t>(input.width) * 3) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool found = false;
+    bool originalFound = false;
+    for (int top = 0; top + input.height <= height; ++top) {
+        for (int left = 0; left + input.width <= width; ++left) {
+            found = found || shownAt(expected, left, top);
+            originalFound = originalFound || shownAt(original, left, top);
+        }
+    }
+    stbi_image_free(shot);
+    std::printf("preview of Light %d, Dark %d, Method %d: %s%s\n", light, dark, method,
+                found ? "shown" : "not shown", originalFound ? ", the unfiltered image shown" : "");
+    return found && !originalFound && error.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-    const std::string command = argc == 3 ? argv[1] : "";
-    if (command == "prepare") {
-        return prepare(argv[2]);
+    const std::string command = argc >= 3 ? argv[1] : "";
+    if (argc == 3 && command == "prepare") {
+        return prepare(argv[2], kInputs, kCases, "cases.scm");
     }
-    if (command == "verify") {
-        return verify(argv[2]);
+    if (argc == 3 && command == "prepare-dialog") {
+        const Input inputs[] = {kDialogInput};
+        return prepare(argv[2], inputs, kDialogCases, "dialog.scm");
     }
-    std::fprintf(stderr, "usage: morvane_gimp_check prepare|verify DIR\n");
+    if (argc == 3 && command == "verify") {
+        return verify(argv[2], kCases);
+    }
+    if (argc == 3 && command == "verify-dialog") {
+        return verify(argv[2], kDialogCases);
+    }
+    if (argc == 7 && command == "find-preview") {
+        return findPreview(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
+    std::fprintf(stderr,
+                 "usage: morvane_gimp_check prepare|prepare-dialog|verify|verify-dialog "
+                 "DIR\n       morvane_gimp_check find-preview DIR SHOT LIGHT DARK "
+                 "METHOD\n");
     return 2;
 }
