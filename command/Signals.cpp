@@ -1,0 +1,51 @@
+#include "command/Signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "command/AtomicOutput.h"
+#include "command/ProgressBar.h"
+
+namespace {
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+std::atomic<ProgressBar*> watchedBar{nullptr};
+
+void waitForEnd() {
+    const sigset_t set = endingSignals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    if (ProgressBar* bar = watchedBar.load()) {
+        bar->clearForExit();
+    }
+    removeTemporariesForExit();
+    const char message[] = "morvane: interrupted\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(128 + signal);
+}
+
+}  // namespace
+
+void blockEndingSignals() {
+    const sigset_t set = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void watchEndingSignals(ProgressBar* bar) {
+    watchedBar.store(bar);
+    std::thread(waitForEnd).detach();
+}
