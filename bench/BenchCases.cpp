@@ -11,10 +11,13 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/PreviewPasses.h"
+#include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 
 // The benchmarks never open the dialog.
 intptr_t showParametersDialog(FilterWorkspace&) {
@@ -60,7 +63,7 @@ void fillTexture(uint32_t* p, unsigned w, unsigned h) {
     }
 }
 
-Storage first, second, third;
+Storage first, second;
 PixelBuffer firstBuffer, secondBuffer;
 PassRegion interior;
 
@@ -79,7 +82,6 @@ bool makePair(std::string& label) {
 void releaseAll() {
     first.release();
     second.release();
-    third.release();
     documentBuffer.init();
 }
 
@@ -129,47 +131,72 @@ bool setUpFullRun(std::string& label) {
 void reportNothing(void*, int32_t, int32_t) {}
 void goOn(void*) {}
 
+// In place over the first image, the random state going on from run to run.
+RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
+
 template <int method, unsigned workers>
 void fullRun() {
     const FullRunMonitor monitor{reportNothing, goOn, nullptr};
-    runFullPasses(firstBuffer, secondBuffer, interior, 8, 8, method, &monitor, workers);
+    runFullPasses(firstBuffer, interior, 8, 8, method, fullRunRandom, &monitor, workers);
 }
 
-// Preview refreshes as the dialog makes them: the passes around the window,
-// then the window copied into the preview buffer. The window moves between
-// two positions, as when the user scrolls.
+// Preview refreshes as the dialog makes them: the window's pixels as the
+// full run would leave them, computed in scratch around the window from
+// documentBuffer. The window moves between two positions, as when the user
+// scrolls. Light 32 Dark 32: the widest margin.
 FilterWorkspace workspace;
 Storage preview;
 unsigned refreshCount = 0;
 
-bool makeDocument(unsigned w, unsigned h) {
+bool makeDocument(unsigned w, unsigned h, unsigned previewWidth, unsigned previewHeight) {
     workspace.previewBuffer.init();
-    workspace.workBuffer.init();
-    workspace.backupBuffer.init();
     documentBuffer.init();
-    if (!first.make(documentBuffer, w, h) || !second.make(workspace.workBuffer, w, h) ||
-        !third.make(workspace.backupBuffer, w, h) ||
-        !preview.make(workspace.previewBuffer, kPreviewSize, kPreviewSize)) {
+    if (!first.make(documentBuffer, w, h) ||
+        !preview.make(workspace.previewBuffer, previewWidth, previewHeight)) {
         releaseAll();
         return false;
     }
-    fillTexture(third.pixels, w, h);
-    std::memcpy(first.pixels, third.pixels, size_t(w) * h * 4);
-    std::memcpy(second.pixels, third.pixels, size_t(w) * h * 4);
-    workspace.restore.noteMatches();
+    usePixelMemory(&heapScratch);
+    fillTexture(first.pixels, w, h);
     workspace.light = 32;
     workspace.dark = 32;
-    workspace.previewLeftMax = w - kPreviewSize;
-    workspace.previewTopMax = h - kPreviewSize;
+    workspace.previewLeftMax = w - previewWidth;
+    workspace.previewTopMax = h - previewHeight;
     return true;
+}
+
+// The label: the document, the preview and the scratch one refresh takes.
+std::string previewLabel(unsigned w, unsigned h) {
+    const PixelBuffer& p = workspace.previewBuffer;
+    const PassRegion window{w / 3, h / 2, w / 3 + p.width, h / 2 + p.height};
+    const size_t scratch = previewScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
+                                               workspace.dark, workspace.method);
+    return std::to_string(w) + " x " + std::to_string(h) + ", preview " + std::to_string(p.width) +
+           " x " + std::to_string(p.height) + ", scratch " + std::to_string(scratch / 1024) +
+           " KiB";
 }
 
 template <int method>
 bool setUpSmallDocument(std::string& label) {
     selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
     workspace.method = method;
-    label = "1000 x 1000";
-    return makeDocument(1000, 1000);
+    if (!makeDocument(1000, 1000, kPreviewSize, kPreviewSize)) {
+        return false;
+    }
+    label = previewLabel(1000, 1000);
+    return true;
+}
+
+// 24 MP, at 100 % (192 x 192) and 200 % (384 x 339) display scale.
+template <int method, unsigned previewWidth, unsigned previewHeight>
+bool setUpCameraDocument(std::string& label) {
+    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    workspace.method = method;
+    if (!makeDocument(kImageWidth, kImageHeight, previewWidth, previewHeight)) {
+        return false;
+    }
+    label = previewLabel(kImageWidth, kImageHeight);
+    return true;
 }
 
 template <int method>
@@ -180,8 +207,8 @@ bool setUpLargeDocument(std::string& label) {
     const unsigned sides[][2] = {{10000, 10000}, {9000, 9000}, {8000, 8000},
                                  {7000, 7000},   {6000, 6000}, {6000, 4000}};
     for (const auto& side : sides) {
-        if (makeDocument(side[0], side[1])) {
-            label = std::to_string(side[0]) + " x " + std::to_string(side[1]);
+        if (makeDocument(side[0], side[1], kPreviewSize, kPreviewSize)) {
+            label = previewLabel(side[0], side[1]);
             return true;
         }
     }
@@ -193,17 +220,12 @@ void refreshPreview() {
     workspace.previewLeft =
         (refreshCount & 1) != 0 ? workspace.previewLeftMax / 3 : workspace.previewLeftMax / 2;
     workspace.previewTop = workspace.previewTopMax / 2;
-    PixelBuffer& result = workspace.runPasses(PassScope::previewWindow);
-    result.copyRectTo(workspace.previewLeft, workspace.previewTop, workspace.previewBuffer.width,
-                      workspace.previewBuffer.height, workspace.previewBuffer);
+    computePreview(workspace);
 }
 
 void releaseDocument() {
     preview.release();
     workspace.previewBuffer.init();
-    workspace.workBuffer.init();
-    workspace.backupBuffer.init();
-    workspace.restore.forget();
     releaseAll();
 }
 
@@ -236,10 +258,18 @@ std::vector<Case> cases() {
     list.push_back({"full run method 2 (all workers)", setUpFullRun<0>, fullRun<2, 0>, releaseAll});
     list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
                     releaseDocument});
+    list.push_back({"preview refresh method 1 (24 MP, 192)", setUpCameraDocument<1, 192, 192>,
+                    refreshPreview, releaseDocument});
+    list.push_back({"preview refresh method 1 (24 MP, 384)", setUpCameraDocument<1, 384, 339>,
+                    refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,
                     releaseDocument});
     list.push_back({"preview refresh method 2 (1 MP)", setUpSmallDocument<2>, refreshPreview,
                     releaseDocument});
+    list.push_back({"preview refresh method 2 (24 MP, 192)", setUpCameraDocument<2, 192, 192>,
+                    refreshPreview, releaseDocument});
+    list.push_back({"preview refresh method 2 (24 MP, 384)", setUpCameraDocument<2, 384, 339>,
+                    refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 2 (large)", setUpLargeDocument<2>, refreshPreview,
                     releaseDocument});
     return list;

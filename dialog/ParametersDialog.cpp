@@ -10,6 +10,7 @@
 #include "dialog/PreviewPainting.h"
 #include "dialog/PreviewScrolling.h"
 #include "resources/DialogIds.h"
+#include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/PreviewComputation.h"
 
@@ -97,8 +98,8 @@ bool fitPreview(HWND dialog, FilterWorkspace& workspace, Place place) {
     workspace.sizePreview(uint32_t(control.cx), uint32_t(control.cy));
     const uint32_t width = workspace.previewBuffer.width;
     const uint32_t height = workspace.previewBuffer.height;
-    const PreviewRange across = previewRange(workspace.backupBuffer.width, width);
-    const PreviewRange down = previewRange(workspace.backupBuffer.height, height);
+    const PreviewRange across = previewRange(documentBuffer.width, width);
+    const PreviewRange down = previewRange(documentBuffer.height, height);
     workspace.previewLeft = place(workspace.previewLeft, oldWidth, width, across);
     workspace.previewTop = place(workspace.previewTop, oldHeight, height, down);
     workspace.previewLeftMax = across.max;

@@ -27,14 +27,10 @@ void doStart() {
         setHostResult(filterBadParameters);
         return;
     }
-    // Refused before anything is allocated: the byte count of the block
-    // must fit 32 bits.
-    if (uint64_t(size.v) * uint64_t(size.h) >= kMaxPixelCount) {
-        setHostResult(memFullErr);
-        return;
-    }
     documentBuffer.width = static_cast<uint32_t>(size.h);
     documentBuffer.height = static_cast<uint32_t>(size.v);
+    // A byte count that does not fit size_t is refused before anything is
+    // asked for (std::bad_alloc, so memFullErr).
     documentBuffer.allocate();
     readDocument();
     if (currentHostResult() == noErr) {

@@ -8,14 +8,10 @@
 
 // The standard's contract: a request that cannot be served raises
 // std::bad_alloc, never the host's code, which would pass through standard
-// library frames that do not expect it. A request that does not fit the
-// host's 32-bit byte count is refused like any other.
+// library frames that do not expect it.
 static void* allocateFromHost(std::size_t size) {
-    if (size > 0xFFFFFFFFu) {
-        throw std::bad_alloc();
-    }
     try {
-        return hostAllocate(static_cast<uint32>(size));
+        return hostAllocate(size);
     } catch (HostError) {
         throw std::bad_alloc();
     }

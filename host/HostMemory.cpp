@@ -8,7 +8,8 @@ namespace {
 // Blocks from the buffer procs or the process heap, by address, so that each
 // goes back where it came from. A fixed table: the registry itself must not
 // allocate. The module holds a handful of blocks at a time (the document,
-// the dialog's three buffers, a few small objects).
+// the preview's buffer and scratch, the full run's scratch, a few small
+// objects).
 struct HeldBlock {
     void* address;       // null: the entry is free
     BufferProcs* procs;  // null: the process heap
@@ -32,7 +33,7 @@ bool usable(const BufferProcs* procs) {
            procs->lockProc != nullptr && procs->unlockProc != nullptr && procs->freeProc != nullptr;
 }
 
-void* fromBasicSuite(uint32 size) {
+void* fromBasicSuite(size_t size) {
     void* block = nullptr;
     if (basicSuite->AllocateBlock(size, &block) != 0 || block == nullptr) {
         // Every refusal is reported as memFullErr, whatever the host's code;
@@ -43,13 +44,15 @@ void* fromBasicSuite(uint32 size) {
 }
 
 // A locked buffer: its address stays valid until it is unlocked.
-void* fromBufferProcs(BufferProcs* procs, uint32 size, HeldBlock& slot) {
+void* fromBufferProcs(BufferProcs* procs, size_t size, HeldBlock& slot) {
     BufferID id = nullptr;
     int16 code = memFullErr;
-    if (size <= uint32(INT32_MAX)) {
-        code = procs->allocateProc(static_cast<int32>(size), &id);
-    } else if (procs->numBufferProcs >= 7 && procs->allocateProc64 != nullptr) {
-        code = procs->allocateProc64(int64(size), &id);
+    const uint64_t bytes = size;
+    if (bytes <= uint64_t(INT32_MAX)) {
+        code = procs->allocateProc(static_cast<int32>(bytes), &id);
+    } else if (bytes <= uint64_t(INT64_MAX) && procs->numBufferProcs >= 7 &&
+               procs->allocateProc64 != nullptr) {
+        code = procs->allocateProc64(int64(bytes), &id);
     }
     if (code != noErr || id == nullptr) {
         throw HostError(memFullErr);
@@ -65,7 +68,7 @@ void* fromBufferProcs(BufferProcs* procs, uint32 size, HeldBlock& slot) {
 
 }  // namespace
 
-void* hostAllocate(uint32 size) {
+void* hostAllocate(size_t size) {
     if (basicSuite != nullptr) {
         return fromBasicSuite(size);
     }

@@ -16,7 +16,7 @@
 // The type raised by hostAllocate: the host result code itself.
 typedef int16 HostError;
 
-void* hostAllocate(uint32 size);
+void* hostAllocate(size_t size);
 void hostFree(void* block) noexcept;
 
 // Blocks held from the buffer procs or the process heap (basic-suite blocks

@@ -2,7 +2,7 @@
 // basic suite nor usable buffer procs. Null when the heap refuses.
 #pragma once
 
-#include "host/HostAbi.h"
+#include <cstddef>
 
-void* processHeapAllocate(uint32 size) noexcept;
+void* processHeapAllocate(size_t size) noexcept;
 void processHeapFree(void* block) noexcept;

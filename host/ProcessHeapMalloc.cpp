@@ -4,7 +4,7 @@
 
 #include "host/ProcessHeap.h"
 
-void* processHeapAllocate(uint32 size) noexcept {
+void* processHeapAllocate(size_t size) noexcept {
     return std::malloc(size != 0 ? size : 1);
 }
 

@@ -3,7 +3,7 @@
 
 #include "host/ProcessHeap.h"
 
-void* processHeapAllocate(uint32 size) noexcept {
+void* processHeapAllocate(size_t size) noexcept {
     return HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
 }
 

@@ -1,23 +1,46 @@
 #include "imaging/FullRun.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "imaging/FullRunPlan.h"
 #include "imaging/FullRunProgress.h"
 #include "imaging/FullRunScratch.h"
 #include "imaging/FullRunTeam.h"
-#include "imaging/LightDarkPasses.h"
-#include "imaging/RandomSource.h"
 
 namespace {
 
-// Rows the first iteration of a batch advances at a time: the vector
-// kernels' group of rows, over which method 2's cost per call (its lanes'
-// jumps) is spread too.
-constexpr unsigned kStepRows = 8;
-
 FullRunTuning tuning{0, 0, -1};
-FullRunShape lastShape{true, 1, 1};
+
+// A run with nothing to compute still reports as the plain run does: before
+// each iteration, its progress, then the question whether to go on.
+void reportEachIteration(const FullRunMonitor* monitor, uint32_t total) {
+    if (monitor == nullptr) {
+        return;
+    }
+    const int32_t units = kProgressPerIteration * static_cast<int32_t>(total);
+    for (uint32_t i = 0; i < total; ++i) {
+        if (monitor->report != nullptr) {
+            monitor->report(monitor->context, kProgressPerIteration * static_cast<int32_t>(i),
+                            units);
+        }
+        if (monitor->check != nullptr) {
+            monitor->check(monitor->context);
+        }
+    }
+}
+
+// The bands' blocks go back however the run ends.
+class ScratchHeld {
+  public:
+    explicit ScratchHeld(FullRunScratch& scratch) : scratch_(scratch) {}
+    ScratchHeld(const ScratchHeld&) = delete;
+    ScratchHeld& operator=(const ScratchHeld&) = delete;
+    ~ScratchHeld() { giveBackScratch(scratch_); }
+
+  private:
+    FullRunScratch& scratch_;
+};
 
 }  // namespace
 
@@ -29,71 +52,57 @@ FullRunTuning fullRunTuning() {
     return tuning;
 }
 
-FullRunShape lastFullRunShape() {
-    return lastShape;
-}
-
-namespace {
-
-// The plain run's calls in the full run's units: before each iteration,
-// its progress, then the question whether to go on.
-void reportPlain(void* context, int32_t done, int32_t total) {
-    const FullRunMonitor& monitor = *static_cast<const FullRunMonitor*>(context);
-    if (monitor.report != nullptr) {
-        monitor.report(monitor.context, done * kProgressPerIteration,
-                       total * kProgressPerIteration);
-    }
-    if (monitor.check != nullptr) {
-        monitor.check(monitor.context);
-    }
-}
-
-}  // namespace
-
-PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
-                           int32_t light, int32_t dark, int32_t method,
-                           const FullRunMonitor* monitor, unsigned workers) {
+void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+                   int32_t method, RandomState& random, const FullRunMonitor* monitor,
+                   unsigned workers, FullRunShape* shape) {
     const uint32_t lightCount = light > 0 ? static_cast<uint32_t>(light) : 0;
     const uint32_t darkCount = dark > 0 ? static_cast<uint32_t>(dark) : 0;
     const uint32_t total = lightCount + darkCount;
     const bool byChance = method != 1;
-    const RandomState start = randomState();
-    const bool jumpable = isJumpableWord(start.upper, kUpperMultiplier) &&
-                          isJumpableWord(start.lower, kLowerMultiplier);
-    // Nothing to split, or a random state whose pieces cannot be found by
-    // jumping: the plain run.
-    if (total == 0 || region.empty() || (byChance && !jumpable)) {
-        lastShape = FullRunShape{true, 1, 1};
-        FullRunMonitor plain = monitor != nullptr ? *monitor : FullRunMonitor{};
-        const PassProgress progress{reportPlain, &plain};
-        return runLightDarkIterations(first, second, region, light, dark, method,
-                                      monitor != nullptr ? &progress : nullptr);
+    const RandomState start = random;
+    // Completed, stopped or failed, the sequence goes on where the whole
+    // run's draws leave it: eight per region pixel and iteration.
+    if (byChance) {
+        random = advanceRandomState(start, 8 * region.pixelCount() * total);
+    }
+    if (shape != nullptr) {
+        *shape = FullRunShape{true, 1, 1};
+    }
+    if (total == 0) {
+        return;
+    }
+    if (region.empty()) {
+        reportEachIteration(monitor, total);
+        return;
     }
 
+    // A state whose pieces cannot be found by jumping: one iteration after
+    // the other on this thread, the upper word carried along, on the plain
+    // path (the vector ones jump).
+    const bool plain = byChance && !(isJumpableWord(start.upper, kUpperMultiplier) &&
+                                     isJumpableWord(start.lower, kLowerMultiplier));
+    uint32_t carriedUpper = start.upper;
     FullRunPlan plan{};
-    plan.path = currentPassPath();
-    unsigned wanted = plannedWorkers(workers, region, total, byChance);
-
-    // Scratch first, on this thread: a worker without it is not started.
-    FullRunScratch scratch{};
-    if (byChance && plan.path != PassPath::scalar) {
-        wanted = takeScratch(scratch, plan, wanted);
-    }
-
-    // The plan, complete before the first thread starts: for the team as
-    // wanted. Should some threads not start, the others claim their bands.
-    plan.workers = wanted;
-    plan.buffers[0] = first.pixels;
-    plan.buffers[1] = second.pixels;
-    plan.stride = first.width;
+    plan.image = image.pixels;
+    plan.stride = image.width;
     plan.region = region;
     plan.lightCount = lightCount;
     plan.total = total;
     plan.byChance = byChance;
+    plan.path = plain ? PassPath::scalar : currentPassPath();
     plan.startUpper = start.upper;
-    plan.stepRows = tuning.stepRows != 0 ? tuning.stepRows : kStepRows;
-    cutIntoBands(plan, tuning.depth);
+    plan.carriedUpper = plain ? &carriedUpper : nullptr;
+    plan.workers = plain ? 1 : plannedWorkers(workers, region, total, byChance);
+    shapeBatches(plan, image.height, plain ? 1 : tuning.depth, tuning.stepRows);
 
+    // Scratch first, on this thread; the bands that have it are the run's.
+    FullRunScratch scratch{};
+    takeScratch(scratch, plan);
+    const ScratchHeld held(scratch);
+    plan.workers = std::min(plan.workers, plan.bands);
+
+    // The plan is complete before the first thread starts: for the team as
+    // wanted. Should some threads not start, the others claim their bands.
     FullRunTeam team(plan);
     FullRunProgress progress(monitor, team.plan);
     team.progress = &progress;
@@ -102,16 +111,10 @@ PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRe
         startWorkers(team, tuning.threadLimit);
         runAsCaller(team);
     }
-    giveBackScratch(scratch);
-
-    // Completed or stopped, the sequence goes on where the whole run's draws
-    // leave it.
-    if (byChance) {
-        setRandomState(jumpRandomState(start, 8 * region.pixelCount() * total));
+    if (shape != nullptr) {
+        *shape = FullRunShape{plain, team.started + 1, team.plan.depth};
     }
-    lastShape = FullRunShape{false, team.started + 1, team.plan.depth};
     if (progress.error()) {
         std::rethrow_exception(progress.error());
     }
-    return total % 2 == 0 ? first : second;
 }

@@ -1,20 +1,25 @@
-// The full run of the light and dark iterations, at the speed of memory and
-// on every core: a batch of consecutive iterations per sweep over memory
-// (temporal blocking), and the region's rows split into bands among
-// workers. Both buffers, the place of the result and the random source's
-// state afterwards are those of runLightDarkIterations with the same
-// arguments; progress is reported in finer units, as the work advances.
+// The full run of the light and dark iterations, in place over the image,
+// at the speed of memory and on every core: a batch of consecutive
+// iterations per sweep over memory (temporal blocking), and the region's
+// rows split into bands among workers. The image's bytes and the random
+// source's state afterwards are those of runLightDarkIterations with the
+// same arguments over two copies of the image; progress is reported in
+// finer units, as the work advances.
 //
-// How: the region's rows are cut into bands (one, or a few per worker, which
-// the workers claim one by one). Within a batch of d iterations a band is
-// swept from top to bottom, every iteration one row behind the one before
-// it, so that the rows an iteration reads are still in cache and the two
-// buffers are used in place, exactly as the plain run uses them. Iteration
-// j of a batch leaves out the j rows next to each neighbouring band (whose
-// values it would need too early); after a barrier those triangles are
-// filled in, boundary by boundary. With method 2 every piece of rows starts
-// its random draws where the plain run's sequence stands at its first
-// pixel, found by jumping ahead (RandomSource.h).
+// How: the region's rows are cut into bands (one, or a few per worker where
+// memory allows, which the workers claim one by one). Within a batch of d
+// iterations a band is swept from top to bottom, every iteration one row
+// behind the one before it, so that the rows an iteration reads are still
+// in cache. The image holds the batch's even levels (the image after 0, 2,
+// ... of its iterations) and a small ring of rows per band the odd ones, as
+// far as the wavefront still needs them. Iteration j of a batch leaves out
+// the j rows next to each neighbouring band (whose values it would need too
+// early); each band keeps the rows of the odd levels next to its boundaries
+// (its first ones in an edge block, its last ones in its ring), and after a
+// barrier those triangles are filled in, boundary by boundary. With method
+// 2 every piece of rows starts its random draws where the plain run's
+// sequence stands at its first pixel, found by jumping ahead
+// (RandomSource.h).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/RandomSource.h"
 
 // The host's side of a full run. Both calls are made on the calling thread
 // only, in order. report: done never falls, total is fixed for the run, the
@@ -40,25 +46,43 @@ struct FullRunMonitor {
 // kProgressPerIteration x n.
 constexpr int32_t kProgressPerIteration = 32;
 
-// Runs the iterations as runLightDarkIterations does (same arguments, same
-// result), with `workers` workers (0: one per processor, fewer for small
-// runs; see WorkerCount.h). The calling thread is one of them and makes
-// every call of the monitor (which may be null); the other workers are
-// threads started here and ended before this returns. Their scratch comes
-// from the pixel memory (PixelBuffer.h), taken and given back on the
-// calling thread; when a block or a thread cannot be had the run goes on
-// with fewer workers (a refusal raised by memory is not passed on).
+// How a full run went.
+struct FullRunShape {
+    bool plain;        // one iteration after the other, on the calling thread
+    unsigned workers;  // the calling thread included
+    unsigned depth;    // iterations per batch
+};
+
+// Runs the light and dark iterations in place over `image` within `region`
+// (which lies in the image's interior), with the same bytes as the plain
+// two-buffer run (runLightDarkIterations, from two copies of the image)
+// leaves in its result buffer. Byte 3 of every pixel is kept as it was.
+// `random` is the method-2 source's state: read at the start, and on
+// return (also when the run stops early or raises) it holds the state the
+// completed run leaves. Reentrant: runs over different images on different
+// threads at once share nothing writable. `shape`, when not null, receives
+// how the run went.
+//
+// `workers` workers (0: one per processor, fewer for small runs; see
+// WorkerCount.h). The calling thread is one of them and makes every call
+// of the monitor (which may be null); the other workers are threads
+// started here and ended before this returns. Their scratch comes from the
+// pixel memory (PixelBuffer.h), taken and given back on the calling
+// thread: a block of some rows per band (FullRunPlan.h), which stay within
+// 1 / kScratchShare of the image when the depth is automatic. When a block
+// or a thread cannot be had the run goes on with fewer bands or workers (a
+// refusal raised by memory is not passed on), unless it is the first
+// band's: then the run raises what memory raised before any work, the image
+// untouched.
 //
 // When the monitor raises, every worker stops at its next check (after the
 // piece of rows it is on), all are joined, every block goes back and the
-// error comes out of this call. Both buffers then hold partial work, and
-// with method 2 the random source stands where the completed run would
-// have left it.
-PixelBuffer& runFullPasses(PixelBuffer& first, PixelBuffer& second, const PassRegion& region,
-                           int32_t light, int32_t dark, int32_t method,
-                           const FullRunMonitor* monitor, unsigned workers);
+// error comes out of this call. The image then holds partial work.
+void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+                   int32_t method, RandomState& random, const FullRunMonitor* monitor,
+                   unsigned workers, FullRunShape* shape = nullptr);
 
-// Seams for tests and benchmarks.
+// Seams for tests and benchmarks, set while no run is going on.
 struct FullRunTuning {
     unsigned depth;     // iterations per batch; 0: automatic
     unsigned stepRows;  // rows the first iteration of a batch advances at a time; 0: automatic
@@ -66,11 +90,3 @@ struct FullRunTuning {
 };
 void setFullRunTuning(const FullRunTuning& tuning);
 FullRunTuning fullRunTuning();
-
-// How the last full run went.
-struct FullRunShape {
-    bool plain;        // handed to runLightDarkIterations as it stands
-    unsigned workers;  // the calling thread included
-    unsigned depth;    // iterations per batch
-};
-FullRunShape lastFullRunShape();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/PassKernels.h"
 #include "imaging/WorkerThreads.h"
 
 namespace {
@@ -10,6 +11,18 @@ namespace {
 // this many pixel iterations of its own (method 2 counts four times: it
 // computes about that much more per pixel).
 constexpr uint64_t kWorkPerWorker = uint64_t(1) << 22;
+
+bool needsCodes(const FullRunPlan& plan) {
+    return plan.byChance && plan.path != PassPath::scalar;
+}
+
+uint64_t allBandsBytes(const FullRunPlan& plan, unsigned bands) {
+    uint64_t bytes = 0;
+    for (unsigned b = 0; b < bands; ++b) {
+        bytes += bandBlockBytes(plan, b);
+    }
+    return bytes;
+}
 
 }  // namespace
 
@@ -24,22 +37,65 @@ unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t tot
     return std::max(std::min({wanted, kMaxWorkers, region.height()}), 1u);
 }
 
-void cutIntoBands(FullRunPlan& plan, unsigned depthWanted) {
+uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band) {
+    const uint64_t rows = uint64_t(plan.ringRows) + 2 + (band > 0 ? plan.depth + 1 : 0);
+    const uint64_t codes = needsCodes(plan) ? kByChanceCodes * 2 + 16 : 0;
+    return rows * plan.stride * 4 + codes;
+}
+
+FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) {
+    uint32_t* ring = static_cast<uint32_t*>(block);
+    uint32_t* edge = ring + size_t(plan.ringRows + 2) * plan.stride;
+    uint32_t* end = band > 0 ? edge + size_t(plan.depth + 1) * plan.stride : edge;
+    uint16_t* codes = nullptr;
+    if (needsCodes(plan)) {
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + 15) & ~uintptr_t(15);
+        codes = reinterpret_cast<uint16_t*>(at);
+    }
+    return FullRunBandRows{ring, band > 0 ? edge : nullptr, codes};
+}
+
+void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
+                  unsigned stepWanted) {
     const uint32_t rows = plan.region.height();
-    unsigned depth = depthWanted != 0 ? depthWanted : kAutomaticBatchDepth;
-    depth = std::min({depth, kMaxBatchDepth, plan.total});
-    // Bands at least twice the depth high, so that the triangles of two
-    // boundaries never meet: as many as fit of those planned, with a
-    // smaller depth where not even one per worker does.
     const unsigned workers = std::max(plan.workers, 1u);
+    unsigned depth = depthWanted != 0 ? depthWanted : kAutomaticBatchDepth;
+    depth = std::max(std::min({depth, kMaxBatchDepth, plan.total}), 1u);
+    // Bands at least twice the depth high, so that the rows next to two
+    // boundaries never meet: as many as fit of those planned, with a smaller
+    // depth where not even one per worker does.
     unsigned bands = workers > 1 ? workers * kBandsPerWorker : 1;
     while (bands > workers && rows / bands < 2 * depth) {
         --bands;
     }
+    bands = std::max(std::min(bands, rows / 2), 1u);
     if (bands > 1) {
         depth = std::min(depth, std::max(rows / bands / 2, 1u));
     }
-    plan.depth = depth;
+    plan.stepRows = stepWanted != 0 ? stepWanted : kAutomaticStepRows;
+    // Within the share of the image: fewer bands first, then a smaller
+    // automatic depth, even where it can be (a batch of an even number of
+    // iterations ends in the image without a copy).
+    const uint64_t share = uint64_t(plan.stride) * imageHeight * 4 / kScratchShare;
+    for (;;) {
+        plan.depth = depth;
+        plan.ringRows = depth + plan.stepRows + 3;
+        if (allBandsBytes(plan, bands) <= share) {
+            break;
+        }
+        if (bands > workers) {
+            --bands;
+        } else if (depthWanted == 0 && depth > 1) {
+            depth = depth > 2 ? (depth - 1) & ~1u : 1;
+        } else {
+            break;
+        }
+    }
+    cutIntoBands(plan, bands);
+}
+
+void cutIntoBands(FullRunPlan& plan, unsigned bands) {
+    const uint32_t rows = plan.region.height();
     plan.bands = bands;
     for (unsigned b = 0; b <= bands; ++b) {
         plan.bandTop[b] = plan.region.top + static_cast<uint32_t>(uint64_t(rows) * b / bands);
@@ -51,5 +107,5 @@ unsigned batchCount(const FullRunPlan& plan) {
 }
 
 unsigned phasesPerBatch(const FullRunPlan& plan) {
-    return plan.bands > 1 && plan.depth > 1 ? 2 : 1;
+    return plan.bands > 1 ? 2 : 1;
 }

@@ -1,9 +1,11 @@
 // The plan of a full run: how the iterations are grouped into batches (the
-// iterations done in one sweep over memory) and how the region's rows are
-// cut into bands among the workers. Made on the calling thread before any
-// worker starts, read-only afterwards.
+// iterations done in one sweep over memory), how the region's rows are cut
+// into bands among the workers, and where each band keeps the rows of the
+// batch's odd levels. Made on the calling thread before any worker starts,
+// read-only afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/PassPath.h"
@@ -11,18 +13,49 @@
 #include "imaging/WorkerCount.h"
 
 // Iterations per batch at most, and by default: sixteen iterations (Light 8
-// Dark 8 in one sweep over memory) keep a few dozen rows of each buffer in
-// flight per worker, which the caches hold.
+// Dark 8 in one sweep over memory) keep a few dozen rows in flight per
+// worker, which the caches hold.
 constexpr unsigned kMaxBatchDepth = 32;
 constexpr unsigned kAutomaticBatchDepth = 16;
 
-// A team cuts the rows into a few bands per worker, which the workers claim
-// one by one: a worker that the system holds up takes fewer of them.
+// A team cuts the rows into a few bands per worker where memory allows,
+// which the workers claim one by one: a worker that the system holds up
+// takes fewer of them.
 constexpr unsigned kBandsPerWorker = 3;
 constexpr unsigned kMaxBands = kMaxWorkers * kBandsPerWorker;
 
+// Rows the first iteration of a batch advances at a time by default: the
+// vector kernels' group of rows, over which method 2's cost per call (its
+// lanes' jumps) is spread too.
+constexpr unsigned kAutomaticStepRows = 8;
+
+// The scratch of all bands together stays within this fraction of the
+// image (1 / kScratchShare) when the depth is chosen automatically.
+constexpr unsigned kScratchShare = 8;
+
+// Where a band keeps the rows of the odd levels of a batch (level j of a
+// batch is the image after j of its iterations; even levels are in the
+// image itself). Each block holds columns region.left - 1 to region.right
+// of rows `stride` pixels apart.
+struct FullRunBandRows {
+    // The rows of the band's sweep: row y in slot y % ringRows, at row
+    // 1 + slot of the block; block row 0 repeats slot ringRows - 1 and
+    // block row ringRows + 1 repeats slot 0, so that any ringRows
+    // consecutive rows, and the row on each side of them, lie one after the
+    // other. After the sweep it still holds the band's last rows, for the
+    // boundary below.
+    uint32_t* ring;
+    // Bands after the first: rows bandTop - 1 to bandTop + depth - 1 (depth
+    // + 1 rows), the band's first rows as its sweep left them, for the
+    // boundary above. Null for the first band.
+    uint32_t* edge;
+    // The by-chance codes' room of the vector paths (kByChanceCodes,
+    // 16-byte aligned); null where none is needed.
+    uint16_t* codes;
+};
+
 struct FullRunPlan {
-    uint32_t* buffers[2];  // iteration i reads buffers[i % 2], writes the other
+    uint32_t* image;
     uint32_t stride;
     PassRegion region;
     uint32_t lightCount;
@@ -30,12 +63,17 @@ struct FullRunPlan {
     bool byChance;
     PassPath path;
     uint32_t startUpper;  // the random source's upper word before the run
-    unsigned workers;     // planned for, the calling thread included
-    unsigned depth;       // iterations per batch
-    unsigned stepRows;    // rows the first iteration of a batch advances at a time
+    // The plain run of a state that cannot jump: the upper word as it
+    // stands, carried from one iteration to the next by the one band; null
+    // otherwise (each piece of rows jumps to its own start from startUpper).
+    uint32_t* carriedUpper;
+    unsigned workers;   // planned for, the calling thread included
+    unsigned depth;     // iterations per batch
+    unsigned stepRows;  // rows the first iteration of a batch advances at a time
+    unsigned ringRows;  // slots of each band's ring
     unsigned bands;
     uint32_t bandTop[kMaxBands + 1];  // band b: rows bandTop[b] .. bandTop[b + 1] - 1
-    uint16_t* codes[kMaxWorkers];     // each worker's room for the by-chance codes
+    FullRunBandRows rows[kMaxBands];
 };
 
 // How many workers to plan for: `workers` when positive, else one per
@@ -43,11 +81,23 @@ struct FullRunPlan {
 // to be worth its start; never more than the region's rows.
 unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t total, bool byChance);
 
-// Sets depth, bands and bandTop for plan.workers and plan.region, from the
-// depth asked for (0: automatic).
-void cutIntoBands(FullRunPlan& plan, unsigned depthWanted);
+// Sets depth, stepRows, ringRows and bands for plan.workers, plan.region,
+// plan.total and plan.path (and the image's height, for the scratch share),
+// from the depth and step asked for (0: automatic). An automatic depth is
+// the largest up to kAutomaticBatchDepth whose scratch stays within the
+// share; the bands are the fewest of kBandsPerWorker per worker, one per
+// worker, that fit. Then cuts the bands (cutIntoBands).
+void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
+                  unsigned stepWanted);
+
+// Sets bandTop for `bands` bands of the region's rows (bands at least twice
+// the depth high) and plan.bands.
+void cutIntoBands(FullRunPlan& plan, unsigned bands);
+
+// The bytes of band b's block, and where its parts lie in a block at `block`.
+uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band);
+FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block);
 
 unsigned batchCount(const FullRunPlan& plan);
-// Sweeps, then (with several bands and more than one iteration per batch)
-// the boundaries' triangles.
+// Sweeps, then (with several bands) the boundaries.
 unsigned phasesPerBatch(const FullRunPlan& plan);

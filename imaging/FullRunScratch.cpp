@@ -1,39 +1,52 @@
 #include "imaging/FullRunScratch.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 
-#include "imaging/PassKernels.h"
 #include "imaging/PixelBuffer.h"
 
 namespace {
 
-uint16_t* alignedCodes(void* block) {
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
-    return reinterpret_cast<uint16_t*>(at);
+void* takeBlock(const MemorySource* memory, uint64_t bytes) {
+    if (memory == nullptr || bytes > std::numeric_limits<std::size_t>::max()) {
+        throw std::bad_alloc();
+    }
+    return memory->allocate(memory->context, static_cast<std::size_t>(bytes));
 }
 
 }  // namespace
 
-unsigned takeScratch(FullRunScratch& scratch, FullRunPlan& plan, unsigned wanted) {
+unsigned takeScratch(FullRunScratch& scratch, FullRunPlan& plan) {
     const MemorySource* memory = pixelMemory();
-    unsigned ready = 1;
-    for (; ready < wanted && memory != nullptr; ++ready) {
+    scratch.taken = 0;
+    // The first band's block, or the run cannot go on.
+    scratch.blocks[0] = takeBlock(memory, bandBlockBytes(plan, 0));
+    scratch.taken = 1;
+    for (; scratch.taken < plan.bands; ++scratch.taken) {
         try {
-            scratch.blocks[ready] = memory->allocate(memory->context, kByChanceCodes * 2 + 16);
+            scratch.blocks[scratch.taken] = takeBlock(memory, bandBlockBytes(plan, scratch.taken));
         } catch (...) {
             break;
         }
-        plan.codes[ready] = alignedCodes(scratch.blocks[ready]);
     }
-    return ready;
+    for (unsigned b = 0; b < scratch.taken; ++b) {
+        plan.rows[b] = bandRowsIn(plan, b, scratch.blocks[b]);
+    }
+    if (scratch.taken < plan.bands) {
+        cutIntoBands(plan, scratch.taken);
+    }
+    return scratch.taken;
 }
 
 void giveBackScratch(FullRunScratch& scratch) {
     const MemorySource* memory = pixelMemory();
-    for (void*& block : scratch.blocks) {
-        if (block != nullptr && memory != nullptr) {
-            memory->release(memory->context, block);
+    for (unsigned b = 0; b < scratch.taken; ++b) {
+        if (memory != nullptr) {
+            memory->release(memory->context, scratch.blocks[b]);
         }
-        block = nullptr;
+        scratch.blocks[b] = nullptr;
     }
+    scratch.taken = 0;
 }

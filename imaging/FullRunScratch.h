@@ -1,17 +1,18 @@
-// The workers' scratch for method 2's by-chance codes: one block per worker
-// beyond the calling thread (whose kernels have room of their own), taken
-// from the pixel memory (PixelBuffer.h) and given back on the calling
-// thread.
+// The bands' blocks (FullRunPlan.h): one block per band, taken from the
+// pixel memory (PixelBuffer.h) and given back on the calling thread.
 #pragma once
 
 #include "imaging/FullRunPlan.h"
 
 struct FullRunScratch {
-    void* blocks[kMaxWorkers];  // worker 1 on; null where none was taken
+    void* blocks[kMaxBands];  // null where none was taken
+    unsigned taken;
 };
 
-// Takes the blocks for workers 1 .. wanted - 1 and points plan.codes at
-// them; stops at the first refusal (nothing raised) and returns how many
-// workers have their room, the calling thread included.
-unsigned takeScratch(FullRunScratch& scratch, FullRunPlan& plan, unsigned wanted);
+// Takes the blocks of bands 0 .. plan.bands - 1 and points plan.rows at
+// them, stopping at the first refusal. When at least the first band's block
+// was had, cuts the rows into as many bands as have blocks and returns that
+// count; else raises what the memory raised (std::bad_alloc for a block
+// whose size does not fit the address space), with nothing taken.
+unsigned takeScratch(FullRunScratch& scratch, FullRunPlan& plan);
 void giveBackScratch(FullRunScratch& scratch);

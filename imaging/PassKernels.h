@@ -22,16 +22,24 @@
 #define KELVORIN_X86 0
 #endif
 
+// Pixel (x, y) of the source is at source + (y - sourceRow) x stride + x,
+// and likewise for the destination: a block may hold only some rows of an
+// image (0: the whole image from its first row).
 struct PassJob {
-    const uint32_t* source;  // pixel 0 of the source image
-    uint32_t* destination;   // pixel 0 of the destination image, same size
-    uint32_t stride;         // pixels per row of both images
+    const uint32_t* source;  // the first pixel of row sourceRow of the source image
+    uint32_t* destination;   // the first pixel of row destinationRow of the destination
+    uint32_t stride;         // pixels per row of both
     PassRegion region;       // not empty; every pixel has its eight neighbours in the image
     bool light;              // light: towards the maximum; dark: towards the minimum
     // Room for the vector by-chance versions' codes: kByChanceCodes of them,
     // 16-byte aligned, used by this job alone. Null: their own static room,
     // for one thread at a time.
     uint16_t* codes;
+    // The rows the blocks start at; the source's holds rows region.top - 1
+    // to region.bottom, the destination's rows region.top to
+    // region.bottom - 1, at least.
+    uint32_t sourceRow = 0;
+    uint32_t destinationRow = 0;
 };
 
 // Codes per band and chunk of the vector by-chance versions, and the room

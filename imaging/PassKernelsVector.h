@@ -125,8 +125,8 @@ struct VectorPasses {
         const PassRegion& r = job.region;
         for (uint32_t y = r.top; y < r.bottom; y += kGroupRows) {
             const uint32_t rows = r.bottom - y < kGroupRows ? r.bottom - y : kGroupRows;
-            const uint32_t* source = job.source + size_t(y) * job.stride;
-            uint32_t* destination = job.destination + size_t(y) * job.stride;
+            const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.stride;
+            uint32_t* destination = job.destination + size_t(y - job.destinationRow) * job.stride;
             uint32_t x = r.left;
             for (; x + kPixels <= r.right; x += kPixels) {
                 everyNeighbourColumn<light>(source + x, destination + x, stride, rows);
@@ -195,8 +195,9 @@ struct VectorPasses {
                     updatePixel(job, x0 + i, y, takingFromCode(code[i]));
                 }
             } else {
-                const uint32_t* source = job.source + size_t(y) * job.stride + x0;
-                uint32_t* destination = job.destination + size_t(y) * job.stride + x0;
+                const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.stride + x0;
+                uint32_t* destination =
+                    job.destination + size_t(y - job.destinationRow) * job.stride + x0;
                 uint32_t i = 0;
                 for (; i + kPixels <= length; i += kPixels) {
                     byCodeBlock<light>(source + i, destination + i, stride, code + i);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/SizeArithmetic.h"
+
 namespace {
 
 const MemorySource* installedMemory = nullptr;
@@ -26,21 +28,16 @@ void PixelBuffer::init() {
 
 void PixelBuffer::allocate() {
     release();
-    const uint64_t count = uint64_t(height) * width;
-    if (count >= kMaxPixelCount) {
-        // The block's byte count would not fit 32 bits.
-        pixelCount = 0;
-        throw std::bad_alloc();
-    }
-    pixelCount = static_cast<uint32_t>(count);
-    if (pixelCount == 0) {
+    pixelCount = 0;
+    const std::size_t bytes = pixelBytes(width, height);
+    if (bytes == 0) {
         return;
     }
     if (installedMemory == nullptr) {
         throw std::bad_alloc();
     }
-    const uint32_t bytes = pixelCount * 4u;
     pixels = static_cast<uint32_t*>(installedMemory->allocate(installedMemory->context, bytes));
+    pixelCount = bytes / 4;
     std::memset(pixels, 0, bytes);
 }
 
@@ -65,7 +62,7 @@ void PixelBuffer::copyTo(PixelBuffer& dest) const {
         dest.allocate();
     }
     if (pixels != nullptr && dest.pixels != nullptr) {
-        std::memcpy(dest.pixels, pixels, size_t(pixelCount) * 4u);
+        std::memcpy(dest.pixels, pixels, pixelCount * 4u);
     }
 }
 

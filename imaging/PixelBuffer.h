@@ -3,24 +3,23 @@
 // with an explicit life cycle: init, allocate (or copyTo), release, destroy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/MemorySource.h"
 
-// A buffer holds fewer than this many pixels, so its byte count fits 32 bits.
-constexpr uint64_t kMaxPixelCount = uint64_t(1) << 30;
-
 struct PixelBuffer {
     uint32_t width;
     uint32_t height;
-    uint32_t pixelCount;
+    std::size_t pixelCount;  // width x height once allocated
     uint32_t* pixels;
 
     // Empties the buffer without giving anything back.
     void init();
     // Gives back any block, then obtains width x height zeroed pixels (none
-    // when the product is 0) from the pixel memory. Raises std::bad_alloc for
-    // 2^30 pixels or more, and whatever the memory source raises.
+    // when the product is 0) from the pixel memory. Raises std::bad_alloc,
+    // before asking for anything, when the byte count does not fit size_t
+    // (SizeArithmetic.h), and whatever the memory source raises.
     void allocate();
     // Gives the block back; the dimensions stay.
     void release();

@@ -51,3 +51,23 @@ RandomState jumpRandomState(const RandomState& state, uint64_t count) {
                        mulMod(state.lower, randomJumpFactor(kLowerMultiplier, count),
                               randomModulus(kLowerMultiplier))};
 }
+
+uint32_t advanceRandomWord(uint32_t word, uint32_t multiplier, uint64_t count) {
+    while (count != 0 && !isJumpableWord(word, multiplier)) {
+        const uint32_t next = stepRandomWord(word, multiplier);
+        if (next == word) {
+            return word;
+        }
+        word = next;
+        --count;
+    }
+    if (count == 0) {
+        return word;
+    }
+    return mulMod(word, randomJumpFactor(multiplier, count), randomModulus(multiplier));
+}
+
+RandomState advanceRandomState(const RandomState& state, uint64_t count) {
+    return RandomState{advanceRandomWord(state.upper, kUpperMultiplier, count),
+                       advanceRandomWord(state.lower, kLowerMultiplier, count)};
+}

@@ -47,3 +47,8 @@ uint32_t mulMod(uint32_t a, uint32_t b, uint32_t m);
 uint32_t randomJumpFactor(uint32_t multiplier, uint64_t count);
 // The state count values further on; both words must be jumpable.
 RandomState jumpRandomState(const RandomState& state, uint64_t count);
+// The same for any state: a word outside the jumpable range is stepped until
+// it enters it (within two steps, for every 32-bit word) or found to stay
+// where it is (0, and a few others), then jumped the rest of the way.
+uint32_t advanceRandomWord(uint32_t word, uint32_t multiplier, uint64_t count);
+RandomState advanceRandomState(const RandomState& state, uint64_t count);

@@ -2,11 +2,11 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/PixelBuffer.cpp
     imaging/RandomSource.cpp
     imaging/PassRegion.cpp
-    imaging/DocumentRestore.cpp
     imaging/CpuFeatures.cpp
     imaging/PassKernelsScalar.cpp
     imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
+    imaging/PreviewPasses.cpp
     imaging/FullRunPlan.cpp
     imaging/FullRunSweep.cpp
     imaging/FullRunScratch.cpp

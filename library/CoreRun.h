@@ -12,8 +12,9 @@
 
 // Runs light, then dark iterations of `method` over image within region
 // (which lies in the image's interior and is not empty), in place, with
-// `workers` workers (0: every processor). The core reads and writes nothing
-// outside region and the ring of pixels around it. random: the state read
+// `workers` workers (0: every processor). Pixels outside region keep their
+// values, but the core may read and write back any pixel of the image, so
+// every one must exist. random: the state read
 // at the start, and on return, also when the monitor raised, the state the
 // completed run leaves. Raises what the monitor raises (the image then holds
 // partial work) and std::bad_alloc when memory is refused.

@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 
-#include "imaging/PassRegion.h"
 #include "imaging/WorkerCount.h"
 #include "library/ArgumentChecks.h"
 #include "library/CoreRun.h"
@@ -32,21 +31,20 @@ struct StateWriteBack {
 // pixels (4 bytes a pixel of it), written back only when the run completed.
 void filterChecked(const ImageShape& shape, const PixelRect& rect,
                    const kelvorin_settings& settings, RandomState& random) {
-    const PassRegion region = fullRunRegion(PassRegion{0, 0, rect.width, rect.height});
-    if (region.empty() || (settings.light == 0 && settings.dark == 0)) {
+    if (regionOfCopy(rect).empty() || (settings.light == 0 && settings.dark == 0)) {
         return;  // nothing changes and nothing is drawn
     }
     FullRunMonitor monitor{};
     const FullRunMonitor* runMonitor = monitorFor(settings, monitor);
     const unsigned workers = std::min(settings.workers, kMaxWorkers);
     if (fitsInPlace(shape, rect)) {
-        PixelBuffer view = viewInPlace(shape, rect);
+        CoreImage view = viewInPlace(shape, rect);
         std::optional<RectBackup> backup;
         if (settings.cancel != nullptr) {
             backup.emplace(shape, rect);
         }
-        runFullInPlace(view, region, settings.light, settings.dark, settings.method, random,
-                       runMonitor, workers);
+        runFullInPlace(view.pixels, view.region, settings.light, settings.dark, settings.method,
+                       random, runMonitor, workers);
         if (backup) {
             backup->complete();
         }
@@ -54,8 +52,8 @@ void filterChecked(const ImageShape& shape, const PixelRect& rect,
     }
     PixelBlock pixels(rect.width, rect.height);
     copyIntoPixels(shape, rect, pixels.buffer);
-    runFullInPlace(pixels.buffer, region, settings.light, settings.dark, settings.method, random,
-                   runMonitor, workers);
+    runFullInPlace(pixels.buffer, regionOfCopy(rect), settings.light, settings.dark,
+                   settings.method, random, runMonitor, workers);
     copyFromPixels(pixels.buffer, shape, rect);
 }
 

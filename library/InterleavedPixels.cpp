@@ -16,18 +16,25 @@ uint8_t* pixelRow(const PixelBuffer& pixels, uint32_t row) {
 
 bool fitsInPlace(const ImageShape& shape, const PixelRect& rect) {
     const uint64_t strideInPixels = shape.stride / 4;
+    const bool wholeRows =
+        uint64_t(rect.y) + rect.height < shape.height || shape.stride == size_t(shape.width) * 4;
     return shape.channels == 4 && shape.stride % 4 == 0 &&
-           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && strideInPixels <= UINT32_MAX &&
-           strideInPixels * rect.height < kMaxPixelCount;
+           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && wholeRows &&
+           strideInPixels <= UINT32_MAX;
 }
 
-PixelBuffer viewInPlace(const ImageShape& shape, const PixelRect& rect) {
-    PixelBuffer view;
-    view.width = static_cast<uint32_t>(shape.stride / 4);
-    view.height = rect.height;
-    view.pixelCount = view.width * view.height;
-    view.pixels = reinterpret_cast<uint32_t*>(rowOf(shape, rect, 0));
-    return view;
+CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
+    CoreImage image{};
+    image.pixels.width = static_cast<uint32_t>(shape.stride / 4);
+    image.pixels.height = rect.height;
+    image.pixels.pixelCount = image.pixels.width * image.pixels.height;
+    image.pixels.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
+    image.region = fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height});
+    return image;
+}
+
+PassRegion regionOfCopy(const PixelRect& rect) {
+    return fullRunRegion(PassRegion{0, 0, rect.width, rect.height});
 }
 
 void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, PixelBuffer& pixels) {

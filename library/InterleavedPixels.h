@@ -13,21 +13,33 @@
 //   for an RGB document whose three planes hold that gray.
 #pragma once
 
+#include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 #include "library/ArgumentChecks.h"
 
-// Four channels, the first pixel and every row on 4-byte boundaries, and
-// the view within the core's size limit: the core can work on the caller's
-// memory.
+// The core's image for a run over a rectangle, and the region it filters
+// (the rectangle's interior).
+struct CoreImage {
+    PixelBuffer pixels;
+    PassRegion region;
+};
+
+// Four channels, the first pixel and every row on 4-byte boundaries, the
+// rectangle's rows whole in the caller's memory (so with a stride of more
+// than a row, not the last row of the image) and a stride of fewer than
+// 2^32 pixels: the core can work on the caller's memory.
 bool fitsInPlace(const ImageShape& shape, const PixelRect& rect);
 
-// The rectangle of the caller's memory as a PixelBuffer that holds no block
-// of its own (never to be released): its pixel (0, 0) is the rectangle's
-// top-left pixel and its width the stride in pixels, so that the rows line
-// up; of the last row only the rectangle's pixels exist. Needs fitsInPlace.
-PixelBuffer viewInPlace(const ImageShape& shape, const PixelRect& rect);
+// The rectangle's rows of the caller's memory as a PixelBuffer that holds
+// no block of its own (never to be released): its width is the stride in
+// pixels, so that the rows line up, and region lies in the rectangle's
+// columns. Needs fitsInPlace.
+CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect);
+
+// The region for a copy of the rectangle in a buffer of the rectangle's size.
+PassRegion regionOfCopy(const PixelRect& rect);
 
 // The rectangle's pixels into the top-left corner of pixels (at least the
-// rectangle's size), and back.
+// rectangle's size; its width is its row stride), and back.
 void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, PixelBuffer& pixels);
 void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const PixelRect& rect);

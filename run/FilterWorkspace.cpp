@@ -16,20 +16,10 @@ void FilterWorkspace::prepare() {
     previewTop = 0;
     previewLeftMax = 0;
     previewTopMax = 0;
-    const uint32_t width = documentBuffer.width;
-    const uint32_t height = documentBuffer.height;
-    backupBuffer.init();
-    documentBuffer.copyTo(backupBuffer);
-    workBuffer.init();
-    workBuffer.width = width;
-    workBuffer.height = height;
-    workBuffer.allocate();
-    documentBuffer.copyTo(workBuffer);
     previewBuffer.init();
     previewBuffer.width = kPreviewSize;
     previewBuffer.height = kPreviewSize;
     previewBuffer.allocate();
-    restore.noteMatches();
 }
 
 void FilterWorkspace::sizePreview(uint32_t width, uint32_t height) {
@@ -51,13 +41,8 @@ void FilterWorkspace::sizePreview(uint32_t width, uint32_t height) {
 }
 
 void FilterWorkspace::releaseBuffers() {
-    restore.forget();
     previewBuffer.release();
     previewBuffer.destroy();
-    workBuffer.release();
-    workBuffer.destroy();
-    backupBuffer.release();
-    backupBuffer.destroy();
 }
 
 void FilterWorkspace::runDialog(ChooseParameters choose) {
@@ -68,17 +53,13 @@ void FilterWorkspace::runDialog(ChooseParameters choose) {
         prepare();
         const intptr_t choice = choose(*this);
         if (choice == 0) {
-            PixelBuffer& result = runPasses(PassScope::wholeImage);
-            if (&result != &documentBuffer) {
-                result.copyTo(documentBuffer);
-            }
+            runFullRun();
         } else if (choice == -1) {
-            // No dialog, so no previews ran and documentBuffer holds the
-            // document as read; the failure keeps the write pass from running.
+            // The failure keeps the write pass from running.
             setHostResult(filterBadParameters);
-        } else {
-            backupBuffer.copyTo(documentBuffer);
         }
+        // Cancel: previews never write documentBuffer, so it holds the
+        // document as read.
     } catch (...) {
         // A refused allocation leaves here; the blocks made so far go back.
         releaseBuffers();

@@ -1,12 +1,13 @@
 // The state of one filter run between reading the document and writing it
-// back: the parameters, the preview position and the three buffers of the
-// dialog. One global instance, zero at load; it holds storage only inside
-// runDialog.
+// back: the parameters, the preview position and the preview's buffer. The
+// document itself is documentBuffer alone, from the read pass to the write
+// pass: previews read it, the full run after OK filters it in place, and
+// after Cancel it still holds the document as read. One global instance,
+// zero at load; it holds storage only inside runDialog.
 #pragma once
 
 #include <cstdint>
 
-#include "imaging/DocumentRestore.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
 
@@ -17,14 +18,8 @@ struct FilterWorkspace;
 // the run receives it as an argument.
 using ChooseParameters = intptr_t (*)(FilterWorkspace& workspace);
 
-// What a run of the passes covers: the whole image after OK, or the part
-// around the preview window for the dialog.
-enum class PassScope : uint8_t { wholeImage, previewWindow };
-
 struct FilterWorkspace {
     PixelBuffer previewBuffer;  // the preview window's pixels, 192 x 192 or more
-    PixelBuffer workBuffer;     // second buffer of the passes, document size
-    PixelBuffer backupBuffer;   // the document as read
     int32_t light;
     int32_t dark;
     int32_t method;
@@ -32,30 +27,35 @@ struct FilterWorkspace {
     uint32_t previewTop;
     uint32_t previewLeftMax;
     uint32_t previewTopMax;
-    // What previews changed in documentBuffer since the last restore; set
-    // when the buffers are prepared, forgotten when they are released.
-    DocumentRestore restore;
 
     virtual ~FilterWorkspace();
 
     // Asks for the parameters with choose over documentBuffer and leaves in
-    // it the filtered image (OK) or the document as read (Cancel). A dialog
-    // that cannot be created is a failure: the result word gets
-    // filterBadParameters. Releases its three buffers on every path, a
-    // raised host error included.
+    // it the filtered image (OK) or, untouched, the document as read
+    // (Cancel). A dialog that cannot be created is a failure: the result
+    // word gets filterBadParameters. Releases the preview's buffer on every
+    // path, a raised host error included.
     void runDialog(ChooseParameters choose);
-    // Sets the defaults and makes the three buffers from documentBuffer.
+    // Sets the defaults and makes the preview's buffer (192 x 192, black).
     void prepare();
-    // Runs the light and dark iterations from backupBuffer over the scope
-    // (the whole image with progress reports, or around the preview window
-    // without them); returns the buffer that holds the result:
-    // documentBuffer or workBuffer.
-    PixelBuffer& runPasses(PassScope scope);
+    // The preview of `window` (document coordinates, inside documentBuffer):
+    // its pixels as the full run from the random source's state would leave
+    // them, into previewBuffer's top-left corner (which must hold the
+    // window); the rest of previewBuffer is left as it is. documentBuffer is
+    // only read, and the scratch follows the window's size. With method 2
+    // the random source then stands where a preview has always left it:
+    // 8 x previewRunRegion(window).pixelCount() x iterations values on.
+    // Raises when scratch memory is refused.
+    void runPreview(const PassRegion& window);
+    // The full run in place over documentBuffer, with the host's progress
+    // and cancel; the random source goes on where the run leaves it, also
+    // when the run is stopped.
+    void runFullRun();
     // Gives previewBuffer the size of a preview control, never less than
     // 192 x 192 either way; a new size starts black. Raises when the memory
     // is refused, leaving the buffer as it was.
     void sizePreview(uint32_t width, uint32_t height);
-    // Releases and destroys the three buffers.
+    // Releases and destroys the preview's buffer.
     void releaseBuffers();
 };
 

@@ -7,10 +7,7 @@
 namespace {
 
 void* allocateFromHost(void*, std::size_t bytes) {
-    if (bytes > 0xFFFFFFFFu) {
-        throw HostError(memFullErr);
-    }
-    return hostAllocate(static_cast<uint32>(bytes));
+    return hostAllocate(bytes);
 }
 
 void releaseToHost(void*, void* block) {

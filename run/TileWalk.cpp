@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "host/HostState.h"
 #include "run/DocumentBuffer.h"
@@ -38,22 +39,32 @@ bool covers(const VRect& outer, const VRect& inner) {
 }
 
 // Whether the host's tile holds `part`: a grant that covers it, with data,
-// and pixels and rows that do not overlap (a row shorter than the granted
-// rectangle's would make the last rows run past the host's buffer).
+// pixels and rows that do not overlap (a row shorter than the granted
+// rectangle's would make the last rows run past the host's buffer), and the
+// farthest byte of `part` within the process's address space (the products
+// of the host's sizes are made in 64 bits, where they cannot wrap, and
+// checked against what a pointer offset can hold).
 bool tileHolds(const HostTile& tile, const VRect& part) {
     const int64_t planeCount = int64_t(tile.hiPlane) - tile.loPlane + 1;
     const int64_t columns = int64_t(tile.rect.right) - tile.rect.left;
-    return covers(tile.rect, part) && tile.data != nullptr && tile.columnBytes >= planeCount &&
-           int64_t(tile.rowBytes) >= columns * tile.columnBytes;
+    if (!covers(tile.rect, part) || tile.data == nullptr || tile.columnBytes < planeCount ||
+        int64_t(tile.rowBytes) < columns * tile.columnBytes) {
+        return false;
+    }
+    const int64_t lastRow = (int64_t(part.bottom) - 1 - tile.rect.top) * tile.rowBytes;
+    const int64_t rowEnd = (int64_t(part.right) - tile.rect.left) * tile.columnBytes;
+    return uint64_t(lastRow) + uint64_t(rowEnd) <= uint64_t(PTRDIFF_MAX);
 }
 
 template <bool toBuffer>
 void copyTile(const HostTile& tile, const VRect& part) {
     const int16 lastPlane = std::min<int16>(tile.hiPlane, 2);
-    const int64_t columnOffset = (int64_t(part.left) - tile.rect.left) * tile.columnBytes;
+    // Within the address space: tileHolds has checked the farthest byte.
+    const std::ptrdiff_t columnOffset =
+        std::ptrdiff_t((int64_t(part.left) - tile.rect.left) * tile.columnBytes);
     for (int64_t y = part.top; y < part.bottom; ++y) {
         uint8_t* hostPixel =
-            tile.data + (y - tile.rect.top) * int64_t(tile.rowBytes) + columnOffset;
+            tile.data + std::ptrdiff_t((y - tile.rect.top) * int64_t(tile.rowBytes)) + columnOffset;
         uint8_t* pixel = reinterpret_cast<uint8_t*>(documentBuffer.pixels +
                                                     size_t(y) * documentBuffer.width + part.left);
         for (int64_t x = part.left; x < part.right; ++x) {

@@ -1,10 +1,12 @@
-// The workspace's run of the passes: restore, region, iterations.
+// The workspace's runs of the passes: the preview of a window and the full
+// run, both over documentBuffer.
 #include "host/Coordinates.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
-#include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
+#include "imaging/PreviewPasses.h"
+#include "imaging/RandomSource.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/WorkerCountSetting.h"
@@ -33,41 +35,62 @@ PassRegion filterArea(uint32_t width, uint32_t height) {
     return clipToImage(rect.left, rect.top, rect.right, rect.bottom, width, height);
 }
 
+uint32_t iterationsOf(int32_t light, int32_t dark) {
+    return uint32_t(light > 0 ? light : 0) + uint32_t(dark > 0 ? dark : 0);
+}
+
+// The state `count` values further on: jumped when both words allow it,
+// else stepped.
+RandomState advancedBy(const RandomState& state, uint64_t count) {
+    if (isJumpableWord(state.upper, kUpperMultiplier) &&
+        isJumpableWord(state.lower, kLowerMultiplier)) {
+        return jumpRandomState(state, count);
+    }
+    RandomState stepped = state;
+    for (uint64_t i = 0; i < count; ++i) {
+        stepped.upper = stepRandomWord(stepped.upper, kUpperMultiplier);
+        stepped.lower = stepRandomWord(stepped.lower, kLowerMultiplier);
+    }
+    return stepped;
+}
+
+// The module's random source lends its state to a full run and takes back
+// the state the run leaves, however it ends.
+class LentRandomState {
+  public:
+    LentRandomState() : state(randomState()) {}
+    LentRandomState(const LentRandomState&) = delete;
+    LentRandomState& operator=(const LentRandomState&) = delete;
+    ~LentRandomState() { setRandomState(state); }
+
+    RandomState state;
+};
+
 }  // namespace
 
-PixelBuffer& FilterWorkspace::runPasses(PassScope scope) {
-    const bool preview = scope == PassScope::previewWindow;
-    // The full run's result may be copied into documentBuffer by the caller,
-    // so after it nothing is assumed about documentBuffer.
-    if (!preview) {
-        restore.forget();
-    }
-    restore.restore(backupBuffer, documentBuffer);
-
+void FilterWorkspace::runPreview(const PassRegion& window) {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
-    const PassRegion region = preview ? previewRunRegion(area, previewLeft, previewTop,
-                                                         previewBuffer.width, previewBuffer.height)
-                                      : fullRunRegion(area);
+    const RandomState start = randomState();
+    runPreviewPasses(documentBuffer, area, window, light, dark, method, start, previewBuffer.pixels,
+                     previewBuffer.width);
+    // Later runs draw where they always have: a preview's draws are those of
+    // the window's own run region, one pixel right of and below the window.
+    const uint32_t iterations = iterationsOf(light, dark);
+    if (method != 1 && iterations > 0) {
+        const PassRegion counted =
+            previewRunRegion(area, window.left, window.top, window.width(), window.height());
+        setRandomState(advancedBy(start, 8 * counted.pixelCount() * iterations));
+    }
+}
 
+void FilterWorkspace::runFullRun() {
+    const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     FilterRecord* record = currentFilterRecord;
     const FullRunMonitor hostMonitor{
         record != nullptr && record->progressProc != nullptr ? reportToHost : nullptr,
         askHostToGoOn, record};
-
-    // Previews stay small and on this thread; the full run takes every core.
-    PixelBuffer& result =
-        preview ? runLightDarkIterations(documentBuffer, workBuffer, region, light, dark, method,
-                                         nullptr)
-                : runFullPasses(documentBuffer, workBuffer, region, light, dark, method,
-                                record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
-    const int32_t iterations = (light > 0 ? light : 0) + (dark > 0 ? dark : 0);
-    if (preview) {
-        // The second, fourth, ... iterations wrote documentBuffer.
-        if (iterations >= 2) {
-            restore.noteWritten(region);
-        }
-    } else {
-        restore.forget();
-    }
-    return result;
+    // The full run takes every core, in place over documentBuffer.
+    LentRandomState random;
+    runFullPasses(documentBuffer, fullRunRegion(area), light, dark, method, random.state,
+                  record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
 }

@@ -262,8 +262,8 @@ uint32_t previewMax(uint32_t extent) {
 // The scripted dialog: previews as the real dialog computes them, then the
 // chosen parameters and result.
 intptr_t runScriptedDialog(FilterWorkspace& w, const DialogScript& script) {
-    w.previewLeftMax = previewMax(w.backupBuffer.width);
-    w.previewTopMax = previewMax(w.backupBuffer.height);
+    w.previewLeftMax = previewMax(documentBuffer.width);
+    w.previewTopMax = previewMax(documentBuffer.height);
     for (const PreviewStep& step : script.previews) {
         w.light = step.light;
         w.dark = step.dark;

@@ -142,6 +142,7 @@ const RunCase kRuns[] = {
     {"method1_rect", 8, 8, 1, {13, 7, 61, 40}},
     {"method2_whole", 3, 4, 2, {0, 0, 0, 0}},
     {"method2_rect", 8, 8, 2, {2, 9, 100, 3}},
+    {"method1_bottom_right", 2, 1, 1, {50, 60, 73, 17}},
 };
 
 constexpr uint32_t kWidth = 123;

@@ -15,18 +15,7 @@ PixelBuffer* runPasses(const Run& run, const PixelBuffer& backup, PixelBuffer& d
     // 2. Region, in 64-bit signed arithmetic; the ranges exclude their ends.
     const int64_t w = document.width;
     const int64_t h = document.height;
-    int64_t left, right, top, bottom;
-    if (run.preview) {
-        left = int64_t(run.previewLeft) + 1;
-        right = std::min<int64_t>(int64_t(run.previewLeft) + 1 + run.previewWidth, w - 1);
-        top = int64_t(run.previewTop) + 1;
-        bottom = std::min<int64_t>(int64_t(run.previewTop) + 1 + run.previewHeight, h - 1);
-    } else {
-        left = 1;
-        right = w - 1;
-        top = 1;
-        bottom = h - 1;
-    }
+    int64_t left = 1, right = w - 1, top = 1, bottom = h - 1;
     if (run.hasFilterRect) {
         // All eight neighbours inside the filter rectangle.
         left = std::max(left, run.filterLeft + 1);
@@ -40,6 +29,16 @@ PixelBuffer* runPasses(const Run& run, const PixelBuffer& backup, PixelBuffer& d
     PixelBuffer* destination = &work;
     const int32_t light = std::max(run.light, 0);
     const int32_t dark = std::max(run.dark, 0);
+    // The pixels computed: all of the region, or for a preview those within
+    // reach of the window.
+    int64_t reachLeft = left, reachRight = right, reachTop = top, reachBottom = bottom;
+    if (run.preview) {
+        const int64_t reach = int64_t(light) + dark;
+        reachLeft = std::max(left, int64_t(run.previewLeft) - reach);
+        reachRight = std::min(right, int64_t(run.previewLeft) + run.previewWidth + reach);
+        reachTop = std::max(top, int64_t(run.previewTop) - reach);
+        reachBottom = std::min(bottom, int64_t(run.previewTop) + run.previewHeight + reach);
+    }
     const int64_t dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     const int64_t dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
@@ -59,6 +58,9 @@ PixelBuffer* runPasses(const Run& run, const PixelBuffer& backup, PixelBuffer& d
                     } else {
                         takesPart[j] = true;
                     }
+                }
+                if (x < reachLeft || x >= reachRight || y < reachTop || y >= reachBottom) {
+                    continue;
                 }
                 const uint8_t* from = reinterpret_cast<const uint8_t*>(source->pixels);
                 uint8_t* to = reinterpret_cast<uint8_t*>(destination->pixels);

@@ -33,8 +33,17 @@ struct Progress {
 };
 
 // Copies backup onto document, then runs the iterations between document
-// and work. Returns &document or &work: the buffer the last iteration wrote.
+// and work over the interior of the image (or of the filter rectangle).
+// Returns &document or &work: the buffer the last iteration wrote.
 // Progress calls of a full run are appended to progress when given.
+//
+// A preview gives the window's pixels (previewLeft, previewTop, previewWidth
+// x previewHeight, cut at the image) as the full run leaves them in the
+// returned buffer, but computes only the pixels within the iterations'
+// reach of the window (as many pixels as there are iterations); every pixel
+// of the full run still draws its random values, in order, so that with
+// method 2 the draws, and the random source afterwards, are the full run's.
+// Elsewhere the buffers then hold partial work.
 PixelBuffer* runPasses(const Run& run, const PixelBuffer& backup, PixelBuffer& document,
                        PixelBuffer& work, std::vector<Progress>* progress = nullptr);
 

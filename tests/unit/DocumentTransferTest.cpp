@@ -9,6 +9,7 @@
 #include "host/HostState.h"
 #include "run/DocumentBuffer.h"
 #include "run/DocumentTransfer.h"
+#include "run/TileWalk.h"
 #include "tests/support/PluginRun.h"
 #include "tests/support/SavedHostState.h"
 
@@ -312,6 +313,30 @@ TEST_F(TransferTest, GrantsThatDoNotCoverTheRequestAreBadParameters) {
                 EXPECT_EQ(host.paddingFaults, 0) << label;
             }
         }
+    }
+}
+
+// A tile whose rows, as the host describes them, would reach past the
+// address space (a 32-bit module: the farthest byte lies beyond 2^31) is
+// refused before anything of it is read; in a 64-bit module no int32 row
+// length and row count can reach that far.
+TEST_F(TransferTest, ATileReachingPastTheAddressSpaceIsBadParameters) {
+    if (sizeof(void*) > 4) {
+        GTEST_SKIP() << "no tile of int32 sizes reaches past a 64-bit address space";
+    }
+    Document doc = testrun::patternDocument(3, 4);
+    makeHost(doc, HostOptions{});
+    static uint8_t bytes[64];
+    const TileExchange exchange{[](const VRect&, int16, int16) {},
+                                [](int16) {
+                                    return HostTile{bytes, VRect{0, 0, 4, 3}, 0x7FFFFFF0, 1, 0, 0};
+                                },
+                                0, 0, true};
+    TransferProgress progress{0, 1};
+    EXPECT_EQ(walkTiles(TileGrid{VRect{0, 0, 4, 3}, 4, 3}, exchange, progress), WalkEnd::failed);
+    EXPECT_EQ(result, filterBadParameters);
+    for (size_t i = 0; i < documentBuffer.pixelCount; ++i) {
+        EXPECT_EQ(documentBuffer.pixels[i], 0u);
     }
 }
 

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/HostMemory.h"
+#include "host/HostState.h"
+#include "imaging/LightDarkPasses.h"
+#include "imaging/RandomSource.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
-#include "tests/support/ReferencePasses.h"
+#include "tests/support/SavedHostState.h"
 
 namespace {
 
@@ -22,53 +26,110 @@ struct FilterWorkspaceTest : ::testing::Test {
         teststub::dialogBehaviour = nullptr;
         teststub::dialogCalls = 0;
     }
-    void TearDown() override { teststub::dialogBehaviour = nullptr; }
+    void TearDown() override {
+        teststub::dialogBehaviour = nullptr;
+        saved.restore();
+    }
+    const testrun::SavedHostState saved;
 };
 
 bool holdsNothing(const FilterWorkspace& ws) {
-    return ws.previewBuffer.pixels == nullptr && ws.workBuffer.pixels == nullptr &&
-           ws.backupBuffer.pixels == nullptr;
+    return ws.previewBuffer.pixels == nullptr;
 }
 
-bool samePixels(const PixelBuffer& a, const PixelBuffer& b) {
-    return a.width == b.width && a.height == b.height && a.pixels != nullptr &&
-           b.pixels != nullptr && std::memcmp(a.pixels, b.pixels, size_t(a.pixelCount) * 4) == 0;
+// documentBuffer's pixels.
+std::vector<uint32_t> documentPixels() {
+    return std::vector<uint32_t>(documentBuffer.pixels,
+                                 documentBuffer.pixels + documentBuffer.pixelCount);
 }
 
-// Whatever the previews did, every result but 0 gives back the document as
-// read, and every run starts again from the defaults with fresh buffers.
-TEST_F(FilterWorkspaceTest, NonZeroResultsRestoreTheDocumentAndRunsStartAfresh) {
+// A document's pixels as the module holds them: plane 0 (red) in byte 2,
+// plane 1 in byte 1, plane 2 in byte 0.
+std::vector<uint32_t> pixelsOf(const Document& doc) {
+    std::vector<uint32_t> pixels(size_t(doc.width) * size_t(doc.height));
+    for (int32_t y = 0; y < doc.height; ++y) {
+        for (int32_t x = 0; x < doc.width; ++x) {
+            const size_t at = size_t(y) * size_t(doc.width) + size_t(x);
+            pixels[at] = uint32_t(doc.planes[0][at]) << 16 | uint32_t(doc.planes[1][at]) << 8 |
+                         doc.planes[2][at];
+        }
+    }
+    return pixels;
+}
+
+// The plain two-buffer run over copies of `pixels` from the random state
+// `start`: what OK must leave.
+std::vector<uint32_t> plainRun(std::vector<uint32_t> pixels, uint32_t width, uint32_t height,
+                               int32_t light, int32_t dark, int32_t method,
+                               const RandomState& start) {
+    std::vector<uint32_t> second = pixels;
+    PixelBuffer a{width, height, pixels.size(), pixels.data()};
+    PixelBuffer b{width, height, second.size(), second.data()};
+    const RandomState saved = randomState();
+    setRandomState(start);
+    const PixelBuffer& result = runLightDarkIterations(
+        a, b, fullRunRegion(PassRegion{0, 0, width, height}), light, dark, method, nullptr);
+    setRandomState(saved);
+    return result.pixels == pixels.data() ? pixels : second;
+}
+
+// Previews at a few settings and positions, each checked to leave
+// documentBuffer as it was.
+void previewsLeaveTheDocument(FilterWorkspace& ws) {
+    const std::vector<uint32_t> before = documentPixels();
+    const struct {
+        int32_t light, dark, method;
+        uint32_t left, top;
+    } previews[] = {{8, 8, 1, 0, 0}, {3, 30, 2, 7, 5}, {1, 0, 2, 18, 0}, {0, 0, 1, 2, 3}};
+    for (const auto& p : previews) {
+        ws.light = p.light;
+        ws.dark = p.dark;
+        ws.method = p.method;
+        ws.previewLeft = p.left;
+        ws.previewTop = p.top;
+        computePreview(ws);
+        EXPECT_TRUE(documentPixels() == before) << p.light << "/" << p.dark << "/" << p.method;
+    }
+}
+
+// Every result but 0 (Cancel) leaves the document as read: previews never
+// write documentBuffer, so nothing is copied back (no block is asked for
+// after the dialog, and at no time is there a second document-sized block),
+// and every run starts again from the defaults.
+TEST_F(FilterWorkspaceTest, CancelLeavesTheDocumentAsReadWithNoCopy) {
     for (intptr_t dialogResult : {intptr_t(1), intptr_t(2)}) {
-        const Document original = testrun::patternDocument(210, 7);
+        // Large enough that the previews' scratch stays well below its size.
+        const Document original = testrun::patternDocument(1000, 800);
         Document doc = original;
         HostSimulator host(doc, HostOptions{});
-        teststub::dialogBehaviour = [dialogResult](FilterWorkspace& ws) -> intptr_t {
+        int allocationsAtReturn = -1;
+        teststub::dialogBehaviour = [&](FilterWorkspace& ws) -> intptr_t {
             EXPECT_EQ(&ws, &filterWorkspace);
             EXPECT_EQ(ws.light, 8);
             EXPECT_EQ(ws.dark, 8);
             EXPECT_EQ(ws.method, 1);
             EXPECT_EQ(ws.previewLeft | ws.previewTop | ws.previewLeftMax | ws.previewTopMax, 0u);
-            EXPECT_TRUE(samePixels(ws.backupBuffer, documentBuffer));
-            EXPECT_TRUE(samePixels(ws.workBuffer, documentBuffer));
+            EXPECT_TRUE(documentPixels() == pixelsOf(original)) << "documentBuffer as read";
             EXPECT_EQ(ws.previewBuffer.width, 192u);
             EXPECT_EQ(ws.previewBuffer.height, 192u);
-            uint32_t lit = 0;
-            for (uint32_t i = 0; i < ws.previewBuffer.pixelCount; ++i) {
+            size_t lit = 0;
+            for (size_t i = 0; i < ws.previewBuffer.pixelCount; ++i) {
                 lit += ws.previewBuffer.pixels[i] != 0 ? 1 : 0;
             }
             EXPECT_EQ(lit, 0u) << "the preview starts black";
-            // What previews leave behind, spare bytes included.
-            std::memset(documentBuffer.pixels, 0x5A, size_t(documentBuffer.pixelCount) * 4);
-            std::memset(ws.workBuffer.pixels, 0xC3, size_t(ws.workBuffer.pixelCount) * 4);
-            ws.light = 3;
-            ws.dark = 30;
-            ws.method = 2;
+            previewsLeaveTheDocument(ws);
+            ws.sizePreview(384, 339);
+            previewsLeaveTheDocument(ws);
+            allocationsAtReturn = host.allocationCalls;
             return dialogResult;
         };
         EXPECT_EQ(host.runFilter(PluginMain), 0) << dialogResult;
         EXPECT_EQ(teststub::dialogCalls, 1);
         teststub::dialogCalls = 0;
         EXPECT_TRUE(doc == original) << dialogResult;
+        EXPECT_EQ(host.allocationCalls, allocationsAtReturn) << "nothing copied after Cancel";
+        const uint64_t documentBytes = uint64_t(1000) * 800 * 4;
+        EXPECT_LT(host.peakBytes, documentBytes * 2) << "one document-sized block";
         EXPECT_TRUE(holdsNothing(filterWorkspace)) << dialogResult;
         EXPECT_EQ(host.outstandingBlocks(), 0u);
     }
@@ -165,9 +226,10 @@ TEST_F(FilterWorkspaceTest, ThePreviewTakesItsControlsSize) {
     EXPECT_TRUE(holdsNothing(filterWorkspace));
 }
 
-// OK applies the passes to the whole document; with an odd number of
-// iterations the result lies in the work buffer and is copied back.
-TEST_F(FilterWorkspaceTest, OkWritesBackTheResultWhereverItLies) {
+// OK runs the passes in place over documentBuffer: the plain run's
+// result, for both methods, whatever previews came before; with method 2
+// from where the previews left the random source.
+TEST_F(FilterWorkspaceTest, OkGivesThePlainRunsResult) {
     struct Case {
         int32_t light, dark;
         uint8_t ring, centre;
@@ -194,109 +256,87 @@ TEST_F(FilterWorkspaceTest, OkWritesBackTheResultWhereverItLies) {
         EXPECT_TRUE(holdsNothing(filterWorkspace));
         EXPECT_EQ(host.outstandingBlocks(), 0u);
     }
-}
 
-// A host whose allocator hands blocks out again at the same addresses: each
-// run takes them from the start of one arena, in the same order.
-struct ArenaSuite {
-    static std::vector<uint8_t>& arena() {
-        static std::vector<uint8_t> bytes(size_t(4) << 20);
-        return bytes;
-    }
-    static size_t used;
-    static int32 HOST_CALL allocate(size_t size, void** block) {
-        const size_t rounded = (size + 15) & ~size_t(15);
-        if (used + rounded > arena().size()) {
-            return memFullErr;
-        }
-        *block = arena().data() + used;
-        used += rounded;
-        return 0;
-    }
-    static int32 HOST_CALL release(void*) { return 0; }
-};
-size_t ArenaSuite::used = 0;
-
-// Previews start from each run's own document, also when a second run gets
-// its blocks at the addresses the first one had and the first ended with
-// Cancel after previews: the restore record lives and dies with the
-// workspace's buffers.
-TEST_F(FilterWorkspaceTest, ASecondRunAtTheSameAddressesPreviewsItsOwnDocument) {
-    SPBasicSuite suite{};
-    suite.AllocateBlock = ArenaSuite::allocate;
-    suite.FreeBlock = ArenaSuite::release;
-    const int32_t w = 300, h = 260;
-    std::vector<const uint32_t*> addresses;
-    for (int run = 0; run < 2; ++run) {
-        Document doc = testrun::patternDocument(w, h);
-        if (run == 1) {
-            for (auto& plane : doc.planes) {
-                for (uint8_t& v : plane) {
-                    v = uint8_t(v * 5 + 17);
-                }
-            }
-        }
-        const Document original = doc;
-        HostSimulator host(doc, HostOptions{});
-        host.record().sSPBasic = &suite;
-        ArenaSuite::used = 0;
-        std::vector<uint32_t> preview, expected;
-        teststub::dialogBehaviour = [&](FilterWorkspace& ws) -> intptr_t {
-            addresses.push_back(ws.backupBuffer.pixels);
-            ws.light = 3;
-            ws.dark = 1;
-            ws.method = 1;
-            ws.previewLeft = run == 0 ? 10u : 60u;
-            ws.previewTop = run == 0 ? 5u : 40u;
-            computePreview(ws);
-            preview.assign(ws.previewBuffer.pixels,
-                           ws.previewBuffer.pixels + ws.previewBuffer.pixelCount);
-            // The same preview from the document as read, done plainly.
-            std::vector<uint32_t> document(ws.backupBuffer.pixels,
-                                           ws.backupBuffer.pixels + ws.backupBuffer.pixelCount);
-            std::vector<uint32_t> work = document;
-            PixelBuffer refDocument{ws.backupBuffer.width, ws.backupBuffer.height,
-                                    ws.backupBuffer.pixelCount, document.data()};
-            PixelBuffer refWork{ws.backupBuffer.width, ws.backupBuffer.height,
-                                ws.backupBuffer.pixelCount, work.data()};
-            reference::Run r;
-            r.light = 3;
-            r.dark = 1;
-            r.preview = true;
-            r.previewLeft = ws.previewLeft;
-            r.previewTop = ws.previewTop;
-            const PixelBuffer* result =
-                reference::runPasses(r, ws.backupBuffer, refDocument, refWork);
-            expected.assign(size_t(kPreviewSize) * kPreviewSize, 0u);
-            for (uint32_t y = 0; y < kPreviewSize; ++y) {
-                for (uint32_t x = 0; x < kPreviewSize; ++x) {
-                    expected[size_t(y) * kPreviewSize + x] =
-                        result->pixels[size_t(ws.previewTop + y) * result->width + ws.previewLeft +
-                                       x];
-                }
-            }
-            return run == 0 ? 1 : 0;
-        };
-        EXPECT_EQ(host.runFilter(PluginMain), 0);
-        EXPECT_EQ(preview, expected) << "run " << run;
-        if (run == 0) {
-            EXPECT_TRUE(doc == original);
-        } else {
-            // Method 1: the result depends on the document alone.
-            Document reference = original;
-            HostSimulator plain(reference, HostOptions{});
-            teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
-                ws.light = 3;
-                ws.dark = 1;
+    for (int32_t method : {1, 2}) {
+        for (int32_t light : {3, 4}) {
+            const Document original = testrun::patternDocument(300, 220);
+            Document doc = original;
+            HostSimulator host(doc, HostOptions{});
+            std::vector<uint32_t> expected;
+            teststub::dialogBehaviour = [&](FilterWorkspace& ws) -> intptr_t {
+                previewsLeaveTheDocument(ws);
+                ws.light = light;
+                ws.dark = 2;
+                ws.method = method;
+                expected = plainRun(documentPixels(), 300, 220, light, 2, method, randomState());
                 return 0;
             };
-            EXPECT_EQ(plain.runFilter(PluginMain), 0);
-            EXPECT_TRUE(doc == reference);
-            EXPECT_FALSE(doc == original);
+            EXPECT_EQ(host.runFilter(PluginMain), 0);
+            EXPECT_TRUE(pixelsOf(doc) == expected) << "method " << method << ", light " << light;
+            EXPECT_EQ(host.outstandingBlocks(), 0u);
         }
     }
-    ASSERT_EQ(addresses.size(), 2u);
-    EXPECT_EQ(addresses[0], addresses[1]);
+}
+
+// A refused block at any request of a run that previews (both methods, two
+// sizes) and then confirms: every block goes back, and the run either ends
+// with memFullErr and the document untouched, or (a worker's scratch, which
+// the full run does without) gives the full result. In hosts with the basic
+// suite and in older-style ones with buffer procs.
+TEST_F(FilterWorkspaceTest, EveryBlockGoesBackAfterARefusalAtEachRequest) {
+    const Document original = testrun::patternDocument(260, 200);
+    const RandomState start = randomState();
+    struct Kind {
+        const char* name;
+        HostOptions options;
+    };
+    std::vector<Kind> kinds(3);
+    kinds[0].name = "basic suite";
+    kinds[1] = {"buffer procs", hostsim::olderStyleHost()};
+    kinds[2] = {"buffer procs to spaceProc", hostsim::olderStyleHost()};
+    kinds[2].options.bufferProcsCount = 5;
+    for (const Kind& kind : kinds) {
+        teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
+            ws.method = 2;
+            computePreview(ws);
+            ws.sizePreview(384, 339);
+            ws.method = 1;
+            ws.previewLeft = 10;
+            computePreview(ws);
+            ws.method = 2;
+            ws.light = 5;
+            return 0;
+        };
+        // Unrefused: the result, and how many requests there are.
+        Document full = original;
+        setRandomState(start);
+        HostSimulator plain(full, kind.options);
+        ASSERT_EQ(plain.runFilter(PluginMain), 0) << kind.name;
+        const int requests = plain.allocationCalls;
+        ASSERT_GE(requests, 6) << kind.name;  // document, two previews' buffers and scratch
+        for (int refused = 1; refused <= requests; ++refused) {
+            const std::string name =
+                std::string(kind.name) + ", request " + std::to_string(refused);
+            Document doc = original;
+            HostOptions options = kind.options;
+            options.refuseAllocationAt = refused;
+            options.refuseCode = -108;
+            setRandomState(start);
+            HostSimulator host(doc, options);
+            const int16 result = host.runFilter(PluginMain);
+            if (result == 0) {
+                EXPECT_TRUE(doc == full) << name;
+            } else {
+                EXPECT_EQ(result, memFullErr) << name;
+                EXPECT_TRUE(doc == original) << name;
+            }
+            EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
+            EXPECT_EQ(heldOlderStyleBlocks(), 0u) << name;
+            EXPECT_EQ(host.badFrees, 0) << name;
+            EXPECT_EQ(host.lockFaults, 0) << name;
+            EXPECT_TRUE(holdsNothing(filterWorkspace)) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/HostMemorySource.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/PluginRun.h"
@@ -34,44 +35,29 @@
 
 namespace {
 
-// Two buffers of one size over vectors of the test's own.
-struct Pair {
-    std::vector<uint32_t> first, second;
-    PixelBuffer firstBuffer{}, secondBuffer{};
+// An image over a vector of the test's own; every byte of every pixel
+// random, byte 3 included.
+struct Image {
+    std::vector<uint32_t> pixels;
+    PixelBuffer buffer{};
 
-    Pair() = default;
-    Pair(const Pair& other)
-        : first(other.first),
-          second(other.second),
-          firstBuffer(other.firstBuffer),
-          secondBuffer(other.secondBuffer) {
-        lend();
-    }
-
-    void lend() {
-        firstBuffer.pixels = first.data();
-        secondBuffer.pixels = second.data();
-    }
-    void make(uint32_t w, uint32_t h, std::mt19937& rng) {
-        first.resize(size_t(w) * h);
-        second.resize(size_t(w) * h);
-        for (uint32_t& p : first) {
-            p = static_cast<uint32_t>(rng());
-        }
-        for (uint32_t& p : second) {
-            p = static_cast<uint32_t>(rng());
-        }
-        firstBuffer = PixelBuffer{w, h, w * h, nullptr};
-        secondBuffer = firstBuffer;
-        lend();
-    }
-    Pair& operator=(const Pair& other) {
-        first = other.first;
-        second = other.second;
-        firstBuffer = other.firstBuffer;
-        secondBuffer = other.secondBuffer;
+    Image() = default;
+    Image(const Image& other) : pixels(other.pixels), buffer(other.buffer) { lend(); }
+    Image& operator=(const Image& other) {
+        pixels = other.pixels;
+        buffer = other.buffer;
         lend();
         return *this;
+    }
+
+    void lend() { buffer.pixels = pixels.data(); }
+    void make(uint32_t w, uint32_t h, std::mt19937& rng) {
+        pixels.resize(size_t(w) * h);
+        for (uint32_t& p : pixels) {
+            p = static_cast<uint32_t>(rng());
+        }
+        buffer = PixelBuffer{w, h, w * h, nullptr};
+        lend();
     }
 };
 
@@ -170,9 +156,9 @@ struct TestMemory {
 };
 
 struct Outcome {
-    Pair buffers;
-    bool inSecond = false;
+    Image image;
     RandomState random{};
+    FullRunShape shape{};
     ProgressLog log;
 };
 
@@ -188,60 +174,64 @@ PassRegion regionOf(const Case& c) {
     return fullRunRegion(area);
 }
 
-Outcome runPlain(const Case& c, const Pair& start, RandomState random) {
+// The plain run over two copies of the image: its result buffer, and the
+// module's source after it.
+Outcome runPlain(const Case& c, const Image& start, RandomState random) {
     Outcome out;
-    out.buffers = start;
+    Image first = start, second = start;
     setRandomState(random);
-    PixelBuffer& result = runLightDarkIterations(out.buffers.firstBuffer, out.buffers.secondBuffer,
-                                                 regionOf(c), c.light, c.dark, c.method, nullptr);
-    out.inSecond = &result == &out.buffers.secondBuffer;
+    const PixelBuffer& result = runLightDarkIterations(first.buffer, second.buffer, regionOf(c),
+                                                       c.light, c.dark, c.method, nullptr);
+    out.image = &result == &first.buffer ? first : second;
     out.random = randomState();
+    out.shape = FullRunShape{true, 1, 1};
     return out;
 }
 
-Outcome runFull(const Case& c, const Pair& start, RandomState random, unsigned workers,
+Outcome runFull(const Case& c, const Image& start, RandomState random, unsigned workers,
                 TestMemory& memory) {
     Outcome out;
-    out.buffers = start;
-    setRandomState(random);
+    out.image = start;
+    out.random = random;
     const FullRunMonitor monitor = out.log.monitor();
     const MemorySource source = memory.source();
     usePixelMemory(&source);
-    PixelBuffer& result = runFullPasses(out.buffers.firstBuffer, out.buffers.secondBuffer,
-                                        regionOf(c), c.light, c.dark, c.method, &monitor, workers);
+    runFullPasses(out.image.buffer, regionOf(c), c.light, c.dark, c.method, out.random, &monitor,
+                  workers, &out.shape);
     usePixelMemory(nullptr);
-    out.inSecond = &result == &out.buffers.secondBuffer;
-    out.random = randomState();
     return out;
+}
+
+::testing::AssertionResult sameImage(const Image& expected, const Image& actual) {
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (expected.pixels[i] != actual.pixels[i]) {
+            const uint32_t w = expected.buffer.width;
+            return ::testing::AssertionFailure()
+                   << "the image differs at (" << i % w << ", " << i / w << "): expected "
+                   << std::hex << expected.pixels[i] << ", got " << actual.pixels[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool sameState(const RandomState& a, const RandomState& b) {
+    return a.upper == b.upper && a.lower == b.lower;
 }
 
 ::testing::AssertionResult sameOutcome(const Case& c, const Outcome& expected,
                                        const Outcome& actual) {
-    for (int b = 0; b < 2; ++b) {
-        const std::vector<uint32_t>& e = b == 0 ? expected.buffers.first : expected.buffers.second;
-        const std::vector<uint32_t>& a = b == 0 ? actual.buffers.first : actual.buffers.second;
-        for (size_t i = 0; i < e.size(); ++i) {
-            if (e[i] != a[i]) {
-                const uint32_t w = expected.buffers.firstBuffer.width;
-                return ::testing::AssertionFailure()
-                       << (b == 0 ? "first" : "second") << " buffer differs at (" << i % w << ", "
-                       << i / w << "): expected " << std::hex << e[i] << ", got " << a[i];
-            }
-        }
+    const ::testing::AssertionResult image = sameImage(expected.image, actual.image);
+    if (!image) {
+        return image;
     }
-    if (expected.inSecond != actual.inSecond) {
-        return ::testing::AssertionFailure() << "result in the wrong buffer";
-    }
-    if (expected.random.upper != actual.random.upper ||
-        expected.random.lower != actual.random.lower) {
+    if (!sameState(expected.random, actual.random)) {
         return ::testing::AssertionFailure() << "random state differs";
     }
     if (!actual.log.onCaller) {
         return ::testing::AssertionFailure() << "a monitor call came on another thread";
     }
     const int32_t iterations = std::max(c.light, 0) + std::max(c.dark, 0);
-    return soundProgress(actual.log, iterations, regionOf(c).pixelCount(),
-                         lastFullRunShape().plain);
+    return soundProgress(actual.log, iterations, regionOf(c).pixelCount(), actual.shape.plain);
 }
 
 using testpaths::availablePaths;
@@ -331,7 +321,7 @@ TEST_F(FullRunTest, MatchesThePlainRunOnEveryPathWorkerCountAndDepth) {
     const unsigned workerCounts[] = {1, 2, 3, 7, allWorkers()};
     uint64_t jump = 1;
     for (const Case& c : kCases) {
-        Pair start;
+        Image start;
         start.make(c.width, c.height, rng);
         // A different place in the sequence for each case.
         jump = jump * 7919 + 12345;
@@ -360,48 +350,68 @@ TEST_F(FullRunTest, MatchesThePlainRunOnEveryPathWorkerCountAndDepth) {
 // large as asked, and a pass holds the iterations asked for.
 TEST_F(FullRunTest, ATallImageTakesEveryWorkerAndTheWholeDepth) {
     const Case c{"tall", 64, 400, {}, 8, 8, 2};
-    Pair start;
+    Image start;
     start.make(c.width, c.height, rng);
     const RandomState random{kUpperInitialState, kLowerInitialState};
     const Outcome expected = runPlain(c, start, random);
     for (unsigned workers : {2u, 7u}) {
         setFullRunTuning(FullRunTuning{8, 0, -1});
         TestMemory memory;
-        ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, workers, memory)));
-        EXPECT_FALSE(lastFullRunShape().plain);
-        EXPECT_EQ(lastFullRunShape().workers, workers);
-        EXPECT_EQ(lastFullRunShape().depth, 8u);
+        const Outcome full = runFull(c, start, random, workers, memory);
+        ASSERT_TRUE(sameOutcome(c, expected, full));
+        EXPECT_FALSE(full.shape.plain);
+        EXPECT_EQ(full.shape.workers, workers);
+        EXPECT_EQ(full.shape.depth, 8u);
     }
 }
 
 // Scratch the memory source refuses, or threads that cannot be started,
 // leave fewer workers and the same bytes; nothing is raised, every block
-// goes back, all on the calling thread.
+// goes back, all on the calling thread. (The image is small: a band per
+// worker, one block each.)
 TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
     const Case c{"refusals", 80, 150, {}, 5, 4, 2};
-    Pair start;
+    Image start;
     start.make(c.width, c.height, rng);
     const RandomState random =
         jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 99);
     const Outcome expected = runPlain(c, start, random);
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        const bool needsScratch = path != PassPath::scalar;
-        for (int refuseFrom : {0, 1, 3}) {
+        for (int refuseFrom : {1, 3}) {
             TestMemory memory;
             memory.refuseFrom = refuseFrom;
-            ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, 7, memory)))
+            const Outcome full = runFull(c, start, random, 7, memory);
+            ASSERT_TRUE(sameOutcome(c, expected, full))
                 << pathName(path) << ", refusing from " << refuseFrom;
-            EXPECT_EQ(lastFullRunShape().workers, needsScratch ? unsigned(refuseFrom) + 1 : 7u);
+            EXPECT_EQ(full.shape.workers, unsigned(refuseFrom));
             EXPECT_EQ(memory.allocations, memory.releases);
             EXPECT_TRUE(memory.onCaller);
+        }
+        // Not even the first band's rows: the refusal comes out before any
+        // work, and the generator stands where the run would have left it.
+        {
+            TestMemory memory;
+            memory.refuseFrom = 0;
+            const MemorySource source = memory.source();
+            Image image = start;
+            RandomState state = random;
+            usePixelMemory(&source);
+            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, state,
+                                       nullptr, 7),
+                         std::bad_alloc);
+            usePixelMemory(nullptr);
+            EXPECT_EQ(image.pixels, start.pixels);
+            EXPECT_TRUE(sameState(state, expected.random));
+            EXPECT_EQ(memory.releases, 0);
         }
         for (int limit : {0, 1, 4}) {
             setFullRunTuning(FullRunTuning{0, 0, limit});
             TestMemory memory;
-            ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, random, 7, memory)))
+            const Outcome full = runFull(c, start, random, 7, memory);
+            ASSERT_TRUE(sameOutcome(c, expected, full))
                 << pathName(path) << ", at most " << limit << " threads";
-            EXPECT_EQ(lastFullRunShape().workers, unsigned(limit) + 1);
+            EXPECT_EQ(full.shape.workers, unsigned(limit) + 1);
             EXPECT_EQ(memory.allocations, memory.releases);
         }
         setFullRunTuning(FullRunTuning{0, 0, -1});
@@ -412,13 +422,14 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
 // pieces: the plain run does it, exactly.
 TEST_F(FullRunTest, AStateThatCannotJumpTakesThePlainRun) {
     const Case c{"odd state", 50, 60, {}, 2, 1, 2};
-    Pair start;
+    Image start;
     start.make(c.width, c.height, rng);
     for (RandomState odd : {RandomState{0xFFFFFFFFu, 0xFFFFFFFFu}, RandomState{7, 0}}) {
         const Outcome expected = runPlain(c, start, odd);
         TestMemory memory;
-        ASSERT_TRUE(sameOutcome(c, expected, runFull(c, start, odd, 7, memory)));
-        EXPECT_TRUE(lastFullRunShape().plain);
+        const Outcome full = runFull(c, start, odd, 7, memory);
+        ASSERT_TRUE(sameOutcome(c, expected, full));
+        EXPECT_TRUE(full.shape.plain);
     }
 }
 
@@ -426,20 +437,21 @@ TEST_F(FullRunTest, AStateThatCannotJumpTakesThePlainRun) {
 // goes back, and the error comes out of the run; no call follows it.
 TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
     const Case c{"raising progress", 40, 120, {}, 4, 4, 2};
-    Pair start;
+    Image start;
     start.make(c.width, c.height, rng);
     for (unsigned workers : {1u, 4u}) {
         for (unsigned depth : {1u, 3u}) {
             setFullRunTuning(FullRunTuning{depth, 0, -1});
-            Pair buffers = start;
+            Image image = start;
+            RandomState random{kUpperInitialState, kLowerInitialState};
             ProgressLog log;
             log.throwAtReport = 3;
             const FullRunMonitor monitor = log.monitor();
             TestMemory memory;
             const MemorySource source = memory.source();
             usePixelMemory(&source);
-            EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c),
-                                       c.light, c.dark, c.method, &monitor, workers),
+            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, random,
+                                       &monitor, workers),
                          std::runtime_error);
             usePixelMemory(nullptr);
             EXPECT_EQ(log.done.size(), 3u);
@@ -458,7 +470,7 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
 TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
     for (int32_t method : {1, 2}) {
         const Case c{"cancel", 150, 260, {}, 5, 4, method};
-        Pair start;
+        Image start;
         start.make(c.width, c.height, rng);
         const RandomState random =
             jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
@@ -477,33 +489,30 @@ TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
                 const std::string name = "method " + std::to_string(method) + ", " +
                                          std::to_string(workers) + " workers, check " +
                                          std::to_string(n);
-                Pair buffers = start;
-                setRandomState(random);
+                Image image = start;
+                RandomState state = random;
                 ProgressLog log;
                 log.cancelAtCheck = n;
                 const FullRunMonitor monitor = log.monitor();
                 TestMemory memory;
                 const MemorySource source = memory.source();
                 usePixelMemory(&source);
-                EXPECT_THROW(runFullPasses(buffers.firstBuffer, buffers.secondBuffer, regionOf(c),
-                                           c.light, c.dark, c.method, &monitor, workers),
+                EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method,
+                                           state, &monitor, workers),
                              std::logic_error)
                     << name;
                 usePixelMemory(nullptr);
                 EXPECT_EQ(log.checks, n) << name;
                 EXPECT_EQ(memory.allocations, memory.releases) << name;
                 EXPECT_TRUE(memory.onCaller && log.onCaller) << name;
-                EXPECT_EQ(randomState().upper, completed.random.upper) << name;
-                EXPECT_EQ(randomState().lower, completed.random.lower) << name;
+                EXPECT_TRUE(sameState(state, completed.random)) << name;
                 if (n == 1) {
                     // Asked before any work: nothing was written.
-                    EXPECT_EQ(buffers.first, start.first) << name;
-                    EXPECT_EQ(buffers.second, start.second) << name;
+                    EXPECT_EQ(image.pixels, start.pixels) << name;
                 }
-                const Pair after = buffers;
+                const Image after = image;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                EXPECT_EQ(after.first, buffers.first) << name;
-                EXPECT_EQ(after.second, buffers.second) << name;
+                EXPECT_EQ(after.pixels, image.pixels) << name;
             }
         }
     }
@@ -581,11 +590,10 @@ TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
     setThreadsVariable("3");
     EXPECT_EQ(workerCountSetting(), 3u);
     const Case small{"small", 40, 60, {}, 1, 0, 1};
-    Pair start;
+    Image start;
     start.make(small.width, small.height, rng);
     TestMemory memory;
-    runFull(small, start, randomState(), workerCountSetting(), memory);
-    EXPECT_EQ(lastFullRunShape().workers, 3u);
+    EXPECT_EQ(runFull(small, start, randomState(), workerCountSetting(), memory).shape.workers, 3u);
 
     setThreadsVariable(nullptr);
     EXPECT_EQ(workerCountSetting(), 0u);
@@ -593,7 +601,7 @@ TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
     // workers.
     const Case large{"large", 600, 600, {}, 32, 32, 2};
     start.make(large.width, large.height, rng);
-    runFull(large, start, randomState(), workerCountSetting(), memory);
+    const Outcome full = runFull(large, start, randomState(), workerCountSetting(), memory);
     // The processors the process may use: all of the machine's, or fewer
     // under an affinity mask (taskset, a job object).
     const unsigned processors = availableProcessors();
@@ -603,9 +611,9 @@ TEST_F(FullRunTest, TheVariableFixesTheTeamAndUnsetEveryProcessorWorks) {
         EXPECT_LE(processors, machine);
     }
     if (processors <= 20) {
-        EXPECT_EQ(lastFullRunShape().workers, processors);
+        EXPECT_EQ(full.shape.workers, processors);
     }
-    EXPECT_LE(lastFullRunShape().workers, kMaxWorkers);
+    EXPECT_LE(full.shape.workers, kMaxWorkers);
 }
 
 // The workspace: previews on the calling thread, then the full run with
@@ -615,17 +623,14 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     usePixelMemory(&hostMemorySource());
     const uint32_t w = 260, h = 230;
     FilterWorkspace ws{};
-    std::vector<uint32_t> backup(size_t(w) * h), work(size_t(w) * h), document(size_t(w) * h);
-    for (uint32_t& p : backup) {
-        p = static_cast<uint32_t>(rng());
-    }
-    for (uint32_t& p : work) {
+    std::vector<uint32_t> initial(size_t(w) * h), document;
+    std::vector<uint32_t> preview(size_t(kPreviewSize) * kPreviewSize);
+    for (uint32_t& p : initial) {
         p = static_cast<uint32_t>(rng());
     }
     auto lend = [w, h](PixelBuffer& b, std::vector<uint32_t>& v) {
-        b = PixelBuffer{w, h, w * h, v.data()};
+        b = PixelBuffer{w, h, v.size(), v.data()};
     };
-    const std::vector<uint32_t> initialWork = work;
     hostsim::Document doc(int32_t(w), int32_t(h), 3);
     hostsim::HostSimulator host(doc, hostsim::HostOptions{});
     struct Step {
@@ -640,43 +645,50 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                           {false, 3, 4, 2, 0, 0}};
     const RandomState start = randomState();
 
-    // The reference, step by step.
-    std::vector<uint32_t> refDocument(backup.size()), refWork = initialWork;
-    PixelBuffer refBackupBuffer{}, refDocumentBuffer{}, refWorkBuffer{};
-    lend(refBackupBuffer, backup);
-    lend(refDocumentBuffer, refDocument);
-    lend(refWorkBuffer, refWork);
+    // The reference, step by step: a full run changes the document, a
+    // preview only moves the random source, 8 values for each pixel of the
+    // window's own run region and iteration.
+    std::vector<uint32_t> refBackup, refDocument(initial.size()), refWork;
+    std::vector<uint32_t> current = initial;
     struct Expected {
-        std::vector<uint32_t> document, work;
+        std::vector<uint32_t> document;
         RandomState random;
     };
     std::vector<Expected> expected;
     for (const Step& s : steps) {
-        reference::Run r;
-        r.light = s.light;
-        r.dark = s.dark;
-        r.method = s.method;
-        r.preview = s.preview;
-        r.previewLeft = s.left;
-        r.previewTop = s.top;
-        reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, nullptr);
-        expected.push_back(Expected{refDocument, refWork, randomState()});
+        if (s.preview) {
+            const PassRegion counted =
+                previewRunRegion(PassRegion{0, 0, w, h}, s.left, s.top, kPreviewSize, kPreviewSize);
+            setRandomState(jumpRandomState(randomState(),
+                                           8 * counted.pixelCount() * uint64_t(s.light + s.dark)));
+        } else {
+            reference::Run r;
+            r.light = s.light;
+            r.dark = s.dark;
+            r.method = s.method;
+            refBackup = current;
+            refWork = current;
+            PixelBuffer refBackupBuffer{}, refDocumentBuffer{}, refWorkBuffer{};
+            lend(refBackupBuffer, refBackup);
+            lend(refDocumentBuffer, refDocument);
+            lend(refWorkBuffer, refWork);
+            const PixelBuffer* written =
+                reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer, nullptr);
+            current = written->pixels == refWork.data() ? refWork : refDocument;
+        }
+        expected.push_back(Expected{current, randomState()});
     }
 
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
         for (unsigned workers : {1u, 3u, allWorkers()}) {
             setThreadsVariable(std::to_string(workers).c_str());
-            work = initialWork;
-            document = backup;
-            lend(ws.backupBuffer, backup);
-            lend(ws.workBuffer, work);
-            ws.previewBuffer.width = kPreviewSize;  // the window's size, no pixels
-            ws.previewBuffer.height = kPreviewSize;
+            document = initial;
             lend(documentBuffer, document);
+            ws.previewBuffer =
+                PixelBuffer{kPreviewSize, kPreviewSize, preview.size(), preview.data()};
             currentFilterRecord = &host.record();
             basicSuite = host.record().sSPBasic;
-            ws.restore.forget();
             setRandomState(start);
             for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
                 const Step& s = steps[i];
@@ -687,41 +699,43 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 ws.previewTop = s.top;
                 host.progressCalls.clear();
                 const int allocationsBefore = host.allocationCalls;
-                PixelBuffer& result =
-                    ws.runPasses(s.preview ? PassScope::previewWindow : PassScope::wholeImage);
+                if (s.preview) {
+                    computePreview(ws);
+                } else {
+                    ws.runFullRun();
+                }
                 const std::string name = std::string(pathName(path)) + ", " +
                                          std::to_string(workers) + " workers, step " +
                                          std::to_string(i);
                 const Expected& e = expected[i];
                 ASSERT_EQ(document, e.document) << name;
-                ASSERT_EQ(work, e.work) << name;
                 ASSERT_EQ(randomState().upper, e.random.upper) << name;
                 ASSERT_EQ(randomState().lower, e.random.lower) << name;
-                const bool odd = (s.light + s.dark) % 2 != 0;
-                ASSERT_EQ(&result == &ws.workBuffer, odd) << name;
                 ProgressLog log;
                 for (const hostsim::ProgressCall& p : host.progressCalls) {
                     ProgressLog::report(&log, p.done, p.total);
                 }
                 if (s.preview) {
                     EXPECT_TRUE(log.done.empty()) << name;
+                    // Two buffers of the run region, and room for the codes
+                    // on a vector path.
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore,
+                              path == PassPath::scalar ? 2 : 3)
+                        << name;
                 } else {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))
                         << name;
-                }
-                if (!s.preview) {
-                    // Scratch for each worker but the calling thread, from
-                    // the host, all given back.
-                    const int scratch = path == PassPath::scalar ? 0 : int(workers) - 1;
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore, scratch) << name;
-                    EXPECT_EQ(lastFullRunShape().workers, workers) << name;
+                    // A block of rows for each band, a band per worker on
+                    // this small image, from the host, all given back.
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore, int(workers)) << name;
                 }
                 EXPECT_EQ(host.outstandingBlocks(), 0u) << name;
             }
         }
     }
-    ws.restore.forget();
+    documentBuffer.init();
+    ws.previewBuffer.init();
 }
 
 }  // namespace

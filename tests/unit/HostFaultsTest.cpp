@@ -5,6 +5,8 @@
 #include "entry/PluginMain.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
+#include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 #include "tests/support/SavedHostState.h"
@@ -44,7 +46,11 @@ TEST_F(HostFaultsTest, SuccessWithoutABlockIsMemFull) {
     }
     EXPECT_EQ(raised, memFullErr);
 
-    // 1: documentBuffer, 2: backup, 3: work, 4: preview.
+    // 1: documentBuffer, 2: the preview's buffer, 3 and 4: its scratch.
+    teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
+        computePreview(ws);
+        return 1;
+    };
     for (int n = 1; n <= 4; ++n) {
         const Document original = testrun::patternDocument(37, 40);
         Document document = original;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "imaging/RandomSource.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/ReferencePasses.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -42,27 +44,22 @@ std::string describe(const reference::Run& r) {
     return s.str();
 }
 
-::testing::AssertionResult samePixels(const char* what, const PixelBuffer& expected,
-                                      const PixelBuffer& actual) {
-    for (size_t i = 0; i < expected.pixelCount; ++i) {
-        if (expected.pixels[i] != actual.pixels[i]) {
-            return ::testing::AssertionFailure()
-                   << what << " differs at (" << i % expected.width << ", " << i / expected.width
-                   << "): expected " << std::hex << expected.pixels[i] << ", got "
-                   << actual.pixels[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The module's runPasses on the global documentBuffer and a workspace,
-// beside the reference on its own copies, from the same buffers and the same
-// random state.
+// The module's runs (the workspace's full run in place over the global
+// documentBuffer, its preview into previewBuffer) beside the reference on
+// its own copies, from the same document and the same random state.
 class PassesTest : public ::testing::Test {
   protected:
+    // What previewBuffer holds where a preview does not write it.
+    static constexpr uint32_t kUnwritten = 0xA55A5AA5u;
+
+    struct Outcome {
+        std::vector<uint32_t> pixels;  // the document, or the preview's buffer
+        RandomState random;
+    };
+
     FilterWorkspace ws{};
-    Storage backup, document, work, refDocument, refWork;
-    PixelBuffer refDocumentBuffer{}, refWorkBuffer{};
+    Storage document, previewStore, refBackup, refDocument, refWork;
+    PixelBuffer refBackupBuffer{}, refDocumentBuffer{}, refWorkBuffer{};
     RandomState savedRandom{};
     PassPath savedPath = PassPath::scalar;
     std::mt19937 rng{12345};
@@ -71,125 +68,142 @@ class PassesTest : public ::testing::Test {
         savedRandom = randomState();
         savedPath = currentPassPath();
         currentFilterRecord = nullptr;  // the whole image unless a test sets a host
-        ws.restore.forget();
     }
     void TearDown() override {
         setRandomState(savedRandom);
         selectPassPath(savedPath);
         documentBuffer.init();
+        ws.previewBuffer.init();
         currentFilterRecord = nullptr;
-        ws.restore.forget();
     }
 
-    // Random pixels, all four bytes, in the backup and the work buffer; the
-    // document starts as a copy of the backup, as the workspace prepares it.
+    // A document of random pixels, all four bytes, in documentBuffer.
     void makeImages(uint32_t w, uint32_t h) {
-        backup.lend(ws.backupBuffer, w, h);
         document.lend(documentBuffer, w, h);
-        work.lend(ws.workBuffer, w, h);
-        // The preview window's size; the passes never touch its pixels.
-        ws.previewBuffer.width = kPreviewSize;
-        ws.previewBuffer.height = kPreviewSize;
+        refBackup.lend(refBackupBuffer, w, h);
         refDocument.lend(refDocumentBuffer, w, h);
         refWork.lend(refWorkBuffer, w, h);
-        for (uint32_t& p : backup.data) {
+        for (uint32_t& p : document.data) {
             p = static_cast<uint32_t>(rng());
         }
-        for (uint32_t& p : work.data) {
-            p = static_cast<uint32_t>(rng());
-        }
-        document.data = backup.data;
-        refDocument.data = backup.data;
-        refWork.data = work.data;
-        ws.restore.forget();
     }
 
-    PixelBuffer& runModule(const reference::Run& r) {
+    // The module's run of r: the document after a full run; previewBuffer
+    // (r's preview size, kUnwritten where the preview leaves it) after a
+    // preview.
+    std::vector<uint32_t> runModule(const reference::Run& r) {
         ws.light = r.light;
         ws.dark = r.dark;
         ws.method = r.method;
+        if (!r.preview) {
+            ws.runFullRun();
+            return document.data;
+        }
+        previewStore.lend(ws.previewBuffer, r.previewWidth, r.previewHeight);
+        std::fill(previewStore.data.begin(), previewStore.data.end(), kUnwritten);
         ws.previewLeft = r.previewLeft;
         ws.previewTop = r.previewTop;
-        ws.previewBuffer.width = r.previewWidth;
-        ws.previewBuffer.height = r.previewHeight;
-        return ws.runPasses(r.preview ? PassScope::previewWindow : PassScope::wholeImage);
+        computePreview(ws);
+        return previewStore.data;
     }
 
-    // Both implementations run r from the current random state; the state
-    // afterwards is the reference's.
+    // The reference's run of r over `current` from the random source's
+    // state, as the module's should come out: for a preview the window of
+    // the full run's result, and with method 2 the random source 8 values
+    // on for each pixel of the window's own run region (one pixel right of
+    // and below the window) and iteration. Leaves the random source there.
+    Outcome referenceRun(const reference::Run& r, const std::vector<uint32_t>& current) {
+        const RandomState start = randomState();
+        refBackup.data = current;
+        refWork.data = current;
+        const PixelBuffer* result =
+            reference::runPasses(r, refBackupBuffer, refDocumentBuffer, refWorkBuffer);
+        std::vector<uint32_t> pixels(result->pixels, result->pixels + result->pixelCount);
+        if (!r.preview) {
+            return Outcome{pixels, randomState()};
+        }
+        const uint32_t w = result->width, h = result->height;
+        std::vector<uint32_t> shown(size_t(r.previewWidth) * r.previewHeight, kUnwritten);
+        for (uint32_t y = 0; y < r.previewHeight && r.previewTop + y < h; ++y) {
+            for (uint32_t x = 0; x < r.previewWidth && r.previewLeft + x < w; ++x) {
+                shown[size_t(y) * r.previewWidth + x] =
+                    pixels[size_t(r.previewTop + y) * w + r.previewLeft + x];
+            }
+        }
+        RandomState after = start;
+        const int64_t iterations = int64_t(std::max(r.light, 0)) + std::max(r.dark, 0);
+        if (r.method != 1 && iterations > 0) {
+            PassRegion area{0, 0, w, h};
+            if (r.hasFilterRect) {
+                area = clipToImage(r.filterLeft, r.filterTop, r.filterRight, r.filterBottom, w, h);
+            }
+            const PassRegion counted = previewRunRegion(area, r.previewLeft, r.previewTop,
+                                                        r.previewWidth, r.previewHeight);
+            after = jumpRandomState(start, 8 * counted.pixelCount() * uint64_t(iterations));
+        }
+        setRandomState(after);
+        return Outcome{shown, after};
+    }
+
+    // One run by both from the current document and random state: the same
+    // pixels, the same random state afterwards, and a preview leaves the
+    // document as it was.
     ::testing::AssertionResult runBoth(const reference::Run& r) {
         const RandomState start = randomState();
-        PixelBuffer* expected =
-            reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer);
-        const RandomState after = randomState();
+        const std::vector<uint32_t> before = document.data;
+        const Outcome expected = referenceRun(r, before);
         setRandomState(start);
-        PixelBuffer& result = runModule(r);
-        const RandomState got = randomState();
-        setRandomState(after);
-        const std::string name = describe(r) + " (" + pathName(currentPassPath()) + ")";
-        if (got.upper != after.upper || got.lower != after.lower) {
-            return ::testing::AssertionFailure() << name << ": random state differs";
-        }
-        if ((expected == &refDocumentBuffer) != (&result == &documentBuffer)) {
-            return ::testing::AssertionFailure() << name << ": result in the wrong buffer";
-        }
-        return bothBuffersMatch(name);
+        return sameOutcome(r, expected, runModule(r), before);
     }
 
-    // documentBuffer and workBuffer against the reference's two buffers.
-    ::testing::AssertionResult bothBuffersMatch(const std::string& name) {
-        ::testing::AssertionResult same =
-            samePixels("documentBuffer", refDocumentBuffer, documentBuffer);
-        if (same) {
-            same = samePixels("workBuffer", refWorkBuffer, ws.workBuffer);
+    ::testing::AssertionResult sameOutcome(const reference::Run& r, const Outcome& expected,
+                                           const std::vector<uint32_t>& got,
+                                           const std::vector<uint32_t>& documentBefore) {
+        const std::string name = describe(r) + " (" + pathName(currentPassPath()) + ")";
+        const RandomState random = randomState();
+        if (random.upper != expected.random.upper || random.lower != expected.random.lower) {
+            return ::testing::AssertionFailure() << name << ": random state differs";
         }
-        if (!same) {
-            return ::testing::AssertionFailure() << name << ": " << same.message();
+        const uint32_t width = r.preview ? r.previewWidth : documentBuffer.width;
+        for (size_t i = 0; i < got.size() || i < expected.pixels.size(); ++i) {
+            if (i >= got.size() || i >= expected.pixels.size() || got[i] != expected.pixels[i]) {
+                return ::testing::AssertionFailure()
+                       << name << ": differs at (" << i % width << ", " << i / width << ")";
+            }
+        }
+        if (r.preview && document.data != documentBefore) {
+            return ::testing::AssertionFailure() << name << ": the preview wrote the document";
         }
         return ::testing::AssertionSuccess();
     }
 
-    // The runs one after the other on fresh random images, by the reference
-    // once and then by the module on every path, each from the same images
-    // and random state; after every run both buffers, the result's place and
-    // the random state must agree.
+    // The runs one after the other on a fresh random document, by the
+    // reference once and then by the module on every path, each from the
+    // same document and random state; after every run the pixels and the
+    // random state must agree, and previews leave the document alone.
     ::testing::AssertionResult scenarioMatches(uint32_t w, uint32_t h,
                                                const std::vector<reference::Run>& runs) {
-        struct Outcome {
-            std::vector<uint32_t> document, work;
-            RandomState random;
-            bool inWork;
-        };
         makeImages(w, h);
-        const std::vector<uint32_t> initialWork = work.data;
+        const std::vector<uint32_t> initial = document.data;
         const RandomState start = randomState();
         std::vector<Outcome> expected;
+        std::vector<std::vector<uint32_t>> documents;  // before each run
+        std::vector<uint32_t> current = initial;
         for (const reference::Run& r : runs) {
-            PixelBuffer* result =
-                reference::runPasses(r, ws.backupBuffer, refDocumentBuffer, refWorkBuffer);
-            expected.push_back(
-                Outcome{refDocument.data, refWork.data, randomState(), result == &refWorkBuffer});
+            documents.push_back(current);
+            expected.push_back(referenceRun(r, current));
+            if (!r.preview) {
+                current = expected.back().pixels;
+            }
         }
         for (PassPath path : availablePaths()) {
             selectPassPath(path);
-            document.data = backup.data;
-            work.data = initialWork;
-            ws.restore.forget();
+            document.data = initial;
             setRandomState(start);
             for (size_t i = 0; i < runs.size(); ++i) {
-                const std::string name = describe(runs[i]) + " (" + pathName(path) + ")";
-                PixelBuffer& result = runModule(runs[i]);
-                const RandomState got = randomState();
-                if (got.upper != expected[i].random.upper ||
-                    got.lower != expected[i].random.lower) {
-                    return ::testing::AssertionFailure() << name << ": random state differs";
-                }
-                if ((&result == &ws.workBuffer) != expected[i].inWork) {
-                    return ::testing::AssertionFailure() << name << ": result in the wrong buffer";
-                }
-                refDocument.data = expected[i].document;
-                refWork.data = expected[i].work;
-                ::testing::AssertionResult same = bothBuffersMatch(name);
+                const std::vector<uint32_t> got = runModule(runs[i]);
+                const ::testing::AssertionResult same =
+                    sameOutcome(runs[i], expected[i], got, documents[i]);
                 if (!same) {
                     return same;
                 }
@@ -198,8 +212,9 @@ class PassesTest : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    uint8_t red(const PixelBuffer& b, uint32_t x, uint32_t y) {
-        return static_cast<uint8_t>(b.pixels[y * b.width + x] >> 16);
+    static uint8_t red(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t x,
+                       uint32_t y) {
+        return static_cast<uint8_t>(pixels[y * width + x] >> 16);
     }
 };
 
@@ -221,7 +236,8 @@ reference::Run preview(int32_t light, int32_t dark, int32_t method, uint32_t lef
 
 TEST_F(PassesTest, EveryShapeUpTo40MatchesTheReference) {
     // Both methods, light and dark, full and preview, odd and even counts.
-    const std::vector<reference::Run> runs = {full(1, 2, 2), preview(1, 1, 1, 0, 0)};
+    const std::vector<reference::Run> runs = {full(1, 2, 2), preview(1, 1, 1, 0, 0),
+                                              preview(2, 1, 2, 0, 0)};
     for (uint32_t h = 1; h <= 40; ++h) {
         for (uint32_t w = 1; w <= 40; ++w) {
             ASSERT_TRUE(scenarioMatches(w, h, runs)) << w << " x " << h;
@@ -237,7 +253,7 @@ TEST_F(PassesTest, LargeImagesAndPreviewSequencesMatchTheReference) {
         const uint32_t leftMax = s.w > 192 ? s.w - 192 : 0;
         const uint32_t topMax = s.h > 192 ? s.h - 192 : 0;
         // Previews follow each other at different positions and settings,
-        // so later ones read rings that earlier ones left in workBuffer.
+        // with full runs between them that change the document they read.
         const std::vector<reference::Run> runs = {
             preview(1, 0, 2, 0, 0),           preview(1, 2, 1, leftMax, topMax),
             preview(2, 1, 2, leftMax / 2, 7), preview(0, 1, 2, 5, topMax),
@@ -249,9 +265,8 @@ TEST_F(PassesTest, LargeImagesAndPreviewSequencesMatchTheReference) {
     }
 }
 
-// A preview as large as its control at a higher display scale, and the
-// scale changing while the dialog is open: each window's region, and the
-// rings that a larger window left in workBuffer for a smaller one.
+// Previews as large as their control at higher display scales, and the
+// scale changing while the dialog is open.
 TEST_F(PassesTest, PreviewsOfLargerWindowsMatchTheReference) {
     auto sized = [](reference::Run r, uint32_t width, uint32_t height) {
         r.previewWidth = width;
@@ -266,32 +281,23 @@ TEST_F(PassesTest, PreviewsOfLargerWindowsMatchTheReference) {
     ASSERT_TRUE(scenarioMatches(1000, 700, runs));
 }
 
-TEST_F(PassesTest, AFullRunRestoresTheWholeDocument) {
-    makeImages(300, 250);
-    ASSERT_TRUE(runBoth(preview(2, 2, 2, 10, 20)));
-    // Whatever documentBuffer holds after previews does not matter.
-    std::memset(document.data.data(), 0x5A, document.data.size() * 4);
-    ASSERT_TRUE(runBoth(full(1, 1, 2)));
-}
-
-TEST_F(PassesTest, PreviewsAfterTheWorkspaceIsPreparedCopyOnlyWhatChanged) {
-    makeImages(400, 300);
-    // As the workspace leaves them: documentBuffer a copy of backupBuffer.
-    ws.restore.noteMatches();
-    ASSERT_TRUE(runBoth(preview(1, 1, 2, 100, 40)));
-    ASSERT_TRUE(runBoth(preview(2, 1, 1, 3, 90)));
-    ASSERT_TRUE(runBoth(preview(0, 2, 2, 208, 108)));
-}
-
 TEST_F(PassesTest, NoIterationsLeavesTheDocumentAndDrawsNothing) {
     makeImages(20, 20);
-    std::fill(document.data.begin(), document.data.end(), 0u);
-    const RandomState before = randomState();
-    PixelBuffer& result = runModule(full(0, -3, 2));
-    EXPECT_EQ(&result, &documentBuffer);
-    EXPECT_EQ(document.data, backup.data);
-    EXPECT_EQ(randomState().upper, before.upper);
-    EXPECT_EQ(randomState().lower, before.lower);
+    const std::vector<uint32_t> before = document.data;
+    const RandomState start = randomState();
+    for (const reference::Run& r : {full(0, -3, 2), preview(-1, 0, 2, 0, 0)}) {
+        const std::vector<uint32_t> got = runModule(r);
+        EXPECT_EQ(document.data, before);
+        EXPECT_EQ(randomState().upper, start.upper);
+        EXPECT_EQ(randomState().lower, start.lower);
+        if (r.preview) {
+            for (uint32_t y = 0; y < 192; ++y) {
+                for (uint32_t x = 0; x < 192; ++x) {
+                    ASSERT_EQ(got[y * 192 + x], x < 20 && y < 20 ? before[y * 20 + x] : kUnwritten);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PassesTest, EightValuesDrawnPerPixelAndIterationWithMethod2Only) {
@@ -300,12 +306,14 @@ TEST_F(PassesTest, EightValuesDrawnPerPixelAndIterationWithMethod2Only) {
         makeImages(200, 150);
         const RandomState before = randomState();
         runModule(full(2, 3, 1));
+        runModule(preview(2, 3, 1, 5, 3));
         EXPECT_EQ(randomState().upper, before.upper);
         EXPECT_EQ(randomState().lower, before.lower);
         runModule(full(2, 3, 2));
         const RandomState expected = jumpRandomState(before, 8ull * 198 * 148 * 5);
         EXPECT_EQ(randomState().upper, expected.upper) << pathName(path);
         EXPECT_EQ(randomState().lower, expected.lower) << pathName(path);
+        // The window's own run region: columns 6 to 197, rows 4 to 148.
         runModule(preview(1, 1, 2, 5, 3));
         const RandomState afterPreview = jumpRandomState(expected, 8ull * 192 * 145 * 2);
         EXPECT_EQ(randomState().upper, afterPreview.upper) << pathName(path);
@@ -319,8 +327,10 @@ TEST_F(PassesTest, AStateOutsideTheJumpableRangeIsSteppedExactly) {
          {RandomState{0xFFFFFFFFu, 0xFFFFFFFFu}, RandomState{0, 5}, RandomState{7, 0xFFFF0000u}}) {
         for (PassPath path : availablePaths()) {
             ASSERT_TRUE(selectPassPath(path));
-            setRandomState(odd);
-            ASSERT_TRUE(runBoth(full(1, 1, 2)));
+            for (const reference::Run& r : {full(1, 1, 2), preview(2, 1, 2, 0, 0)}) {
+                setRandomState(odd);
+                ASSERT_TRUE(runBoth(r));
+            }
         }
     }
 }
@@ -329,25 +339,26 @@ TEST_F(PassesTest, FiveByFiveExample) {
     struct Case {
         int32_t light, dark;
         uint8_t ring, centre;
-        bool inWork;
     };
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        for (Case c :
-             {Case{1, 0, 1, 10, true}, Case{2, 0, 2, 10, false}, Case{1, 1, 0, 9, false}}) {
-            makeImages(5, 5);
-            std::fill(backup.data.begin(), backup.data.end(), 0u);
-            backup.data[2 * 5 + 2] = 10u << 16;
-            work.data = backup.data;
-            PixelBuffer& result = runModule(full(c.light, c.dark, 1));
-            EXPECT_EQ(&result == &ws.workBuffer, c.inWork);
-            for (uint32_t y = 0; y < 5; ++y) {
-                for (uint32_t x = 0; x < 5; ++x) {
-                    const bool border = x == 0 || y == 0 || x == 4 || y == 4;
-                    const bool centre = x == 2 && y == 2;
-                    const uint8_t expected = border ? 0 : centre ? c.centre : c.ring;
-                    EXPECT_EQ(red(result, x, y), expected) << x << ", " << y;
-                    EXPECT_EQ(result.pixels[y * 5 + x] & 0xFF00FFFFu, 0u);
+        for (Case c : {Case{1, 0, 1, 10}, Case{2, 0, 2, 10}, Case{1, 1, 0, 9}}) {
+            for (bool asPreview : {false, true}) {
+                makeImages(5, 5);
+                std::fill(document.data.begin(), document.data.end(), 0u);
+                document.data[2 * 5 + 2] = 10u << 16;
+                const reference::Run r =
+                    asPreview ? preview(c.light, c.dark, 1, 0, 0) : full(c.light, c.dark, 1);
+                const std::vector<uint32_t> result = runModule(r);
+                const uint32_t width = asPreview ? 192 : 5;
+                for (uint32_t y = 0; y < 5; ++y) {
+                    for (uint32_t x = 0; x < 5; ++x) {
+                        const bool border = x == 0 || y == 0 || x == 4 || y == 4;
+                        const bool centre = x == 2 && y == 2;
+                        const uint8_t expected = border ? 0 : centre ? c.centre : c.ring;
+                        EXPECT_EQ(red(result, width, x, y), expected) << x << ", " << y;
+                        EXPECT_EQ(result[y * width + x] & 0xFF00FFFFu, 0u);
+                    }
                 }
             }
         }
@@ -356,25 +367,30 @@ TEST_F(PassesTest, FiveByFiveExample) {
 
 // The first sixteen values after load decide: the first processed pixel
 // takes only its up and right neighbours, the second only its up-right and
-// left ones. One bright pixel at a time shows who takes part.
+// left ones. One bright pixel at a time shows who takes part; a preview
+// shows the same.
 TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheNeighboursOfTheFirstValues) {
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        for (uint32_t y = 0; y < 3; ++y) {
-            for (uint32_t x = 0; x < 4; ++x) {
-                makeImages(4, 3);
-                std::fill(backup.data.begin(), backup.data.end(), 0u);
-                backup.data[y * 4 + x] = 200u << 16;
-                setRandomState(RandomState{kUpperInitialState, kLowerInitialState});
-                PixelBuffer& result = runModule(full(1, 0, 2));
-                const bool firstRises = (x == 1 && y == 0) || (x == 2 && y == 1);
-                const bool secondRises = (x == 3 && y == 0) || (x == 1 && y == 1);
-                const uint8_t firstBefore = x == 1 && y == 1 ? 200 : 0;
-                const uint8_t secondBefore = x == 2 && y == 1 ? 200 : 0;
-                EXPECT_EQ(red(result, 1, 1), firstBefore + (firstRises ? 1 : 0))
-                    << pathName(path) << " bright at " << x << ", " << y;
-                EXPECT_EQ(red(result, 2, 1), secondBefore + (secondRises ? 1 : 0))
-                    << pathName(path) << " bright at " << x << ", " << y;
+        for (bool asPreview : {false, true}) {
+            for (uint32_t y = 0; y < 3; ++y) {
+                for (uint32_t x = 0; x < 4; ++x) {
+                    makeImages(4, 3);
+                    std::fill(document.data.begin(), document.data.end(), 0u);
+                    document.data[y * 4 + x] = 200u << 16;
+                    setRandomState(RandomState{kUpperInitialState, kLowerInitialState});
+                    const std::vector<uint32_t> result =
+                        runModule(asPreview ? preview(1, 0, 2, 0, 0) : full(1, 0, 2));
+                    const uint32_t width = asPreview ? 192 : 4;
+                    const bool firstRises = (x == 1 && y == 0) || (x == 2 && y == 1);
+                    const bool secondRises = (x == 3 && y == 0) || (x == 1 && y == 1);
+                    const uint8_t firstBefore = x == 1 && y == 1 ? 200 : 0;
+                    const uint8_t secondBefore = x == 2 && y == 1 ? 200 : 0;
+                    EXPECT_EQ(red(result, width, 1, 1), firstBefore + (firstRises ? 1 : 0))
+                        << pathName(path) << " bright at " << x << ", " << y;
+                    EXPECT_EQ(red(result, width, 2, 1), secondBefore + (secondRises ? 1 : 0))
+                        << pathName(path) << " bright at " << x << ", " << y;
+                }
             }
         }
     }
@@ -385,11 +401,10 @@ TEST_F(PassesTest, UniformImagesStayUniform) {
         ASSERT_TRUE(selectPassPath(path));
         for (int32_t method : {1, 2}) {
             makeImages(37, 23);
-            std::fill(backup.data.begin(), backup.data.end(), 0x11806040u);
-            work.data = backup.data;
-            PixelBuffer& result = runModule(full(3, 2, method));
+            std::fill(document.data.begin(), document.data.end(), 0x11806040u);
+            const std::vector<uint32_t> result = runModule(full(3, 2, method));
             for (uint32_t i = 0; i < 37 * 23; ++i) {
-                ASSERT_EQ(result.pixels[i] & 0x00FFFFFFu, 0x806040u) << i;
+                ASSERT_EQ(result[i] & 0x00FFFFFFu, 0x806040u) << i;
             }
         }
     }
@@ -436,7 +451,8 @@ TEST_F(PassesTest, FullRunReportsProgressAsTheWorkGoes) {
 // With a selection the document holds zeros outside the filter rectangle.
 // The selection's own edge is kept like the image border, so no black seeps
 // in: inside, the result equals that of the selection run as an image of its
-// own, and nothing outside it changes.
+// own, and nothing outside it changes; a preview over the selection shows
+// the same.
 TEST_F(PassesTest, ASelectionGetsNoDarkFrame) {
     const uint32_t w = 130, h = 120;
     const VRect selection{30, 40, 100, 115};  // top, left, bottom, right
@@ -449,65 +465,63 @@ TEST_F(PassesTest, ASelectionGetsNoDarkFrame) {
 
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        for (const reference::Run& r : {full(0, 8, 1), full(1, 4, 2), preview(2, 3, 2, 20, 10)}) {
+        for (const reference::Run& r :
+             {full(0, 8, 1), full(1, 4, 2), preview(2, 3, 2, 20, 10), preview(3, 1, 1, 0, 0)}) {
             // The selection on its own: textured, no zeros.
             makeImages(sw, sh);
-            for (uint32_t& p : backup.data) {
+            for (uint32_t& p : document.data) {
                 p = (rng() & 0x00FFFFFFu) | 0x03030300u;
             }
-            const std::vector<uint32_t> texture = backup.data;
-            document.data = texture;
-            work.data = texture;
+            const std::vector<uint32_t> texture = document.data;
             reference::Run alone = r;
             alone.preview = false;
             currentFilterRecord = nullptr;
             const RandomState start = randomState();
-            PixelBuffer& aloneResult = runModule(alone);
-            const std::vector<uint32_t> expectedInside =
-                aloneResult.pixels == document.data.data() ? document.data : work.data;
+            const std::vector<uint32_t> expectedInside = runModule(alone);
 
             // The same texture inside a document of zeros, filter rectangle set.
             makeImages(w, h);
-            std::fill(backup.data.begin(), backup.data.end(), 0u);
+            std::fill(document.data.begin(), document.data.end(), 0u);
             for (uint32_t y = 0; y < sh; ++y) {
                 for (uint32_t x = 0; x < sw; ++x) {
-                    backup.data[(y + selection.top) * w + x + selection.left] = texture[y * sw + x];
+                    document.data[(y + selection.top) * w + x + selection.left] =
+                        texture[y * sw + x];
                 }
             }
-            document.data = backup.data;
-            work.data = backup.data;
+            const std::vector<uint32_t> withTexture = document.data;
             currentFilterRecord = &host.record();
             setRandomState(start);
             reference::Run inDocument = r;
             if (r.preview) {
-                // The same region: the window one pixel up-left of the selection.
+                // A window over the selection's top-left part: the full run's
+                // sequence starts at the selection's first pixel there too.
                 inDocument.previewLeft = selection.left;
                 inDocument.previewTop = selection.top;
             }
-            PixelBuffer& result = runModule(inDocument);
-            for (uint32_t y = 0; y < h; ++y) {
-                for (uint32_t x = 0; x < w; ++x) {
+            const std::vector<uint32_t> result = runModule(inDocument);
+            const uint32_t left = r.preview ? inDocument.previewLeft : 0;
+            const uint32_t top = r.preview ? inDocument.previewTop : 0;
+            const uint32_t width = r.preview ? r.previewWidth : w;
+            const uint32_t height = r.preview ? r.previewHeight : h;
+            for (uint32_t y = top; y < std::min(top + height, h); ++y) {
+                for (uint32_t x = left; x < std::min(left + width, w); ++x) {
                     const bool inside =
                         x >= uint32_t(selection.left) && x < uint32_t(selection.right) &&
                         y >= uint32_t(selection.top) && y < uint32_t(selection.bottom);
                     const uint32_t expected =
                         inside ? expectedInside[(y - selection.top) * sw + x - selection.left] : 0u;
-                    ASSERT_EQ(result.pixels[y * w + x], expected)
+                    ASSERT_EQ(result[(y - top) * width + x - left], expected)
                         << describe(r) << " " << pathName(path) << " at " << x << ", " << y;
                 }
             }
-            // And the reference, told the filter rectangle, agrees on both buffers.
-            document.data = backup.data;
-            work.data = backup.data;
-            refDocument.data = backup.data;
-            refWork.data = backup.data;
+            // And the reference, told the filter rectangle, agrees.
+            document.data = withTexture;
             reference::Run withRect = inDocument;
             withRect.hasFilterRect = true;
             withRect.filterLeft = selection.left;
             withRect.filterTop = selection.top;
             withRect.filterRight = selection.right;
             withRect.filterBottom = selection.bottom;
-            ws.restore.forget();
             ASSERT_TRUE(runBoth(withRect));
         }
     }

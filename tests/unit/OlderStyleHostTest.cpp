@@ -236,9 +236,7 @@ TEST_F(OlderStyleHostTest, CancelsErrorsAndRefusalsLeaveTheDocument) {
         {"cancel in the read", 1, 0, 0, true, userCanceledErr},
         {"host error in the read", 0, 2, 0, true, -25},
         {"document refused", 0, 0, 1, true, memFullErr},
-        {"backup refused", 0, 0, 2, true, memFullErr},
-        {"work buffer refused", 0, 0, 3, true, memFullErr},
-        {"preview refused", 0, 0, 4, true, memFullErr},
+        {"preview refused", 0, 0, 2, true, memFullErr},
     };
     for (const Case& c : cases) {
         for (int16 count : {int16(8), int16(5)}) {

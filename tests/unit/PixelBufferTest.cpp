@@ -8,6 +8,8 @@
 #include "host/HostMemory.h"
 #include "host/HostState.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/SizeArithmetic.h"
+#include "tests/support/RecordingMemory.h"
 #include "tools/hostsim/HostSimulator.h"
 
 namespace {
@@ -65,16 +67,57 @@ TEST_F(PixelBufferTest, AllocateGivesBackTheOldBlockAndZeroFills) {
     EXPECT_EQ(host.freeCalls, 2);
 }
 
-TEST_F(PixelBufferTest, AllocateRefusesCountsWhoseBytesDoNotFit32Bits) {
-    a.width = 32768;
-    a.height = 32768;  // exactly 2^30 pixels
-    try {
-        a.allocate();
-        FAIL() << "no error raised";
-    } catch (const std::bad_alloc&) {
+// Byte counts past 2^32: a 64-bit build asks its memory for exactly
+// width x height x 4 bytes (here a memory that records the request and
+// refuses it, standing in for a block too large for the test machine); a
+// 32-bit build, and any build for a count that does not fit size_t, refuses
+// before asking. The buffer then holds nothing.
+TEST_F(PixelBufferTest, AllocateAsksForEveryByteCountThatFitsSizeT) {
+    const bool wide = sizeof(size_t) == 8;
+    const struct {
+        uint32_t width, height;
+        uint64_t bytes;  // 0: does not fit 64 bits
+    } cases[] = {
+        {32768, 32768, uint64_t(1) << 32},            // 2^30 pixels
+        {33000, 33000, uint64_t(33000) * 33000 * 4},  // a 1.09-gigapixel panorama
+        {2000000, 2000000, uint64_t(16) * 1000000000000},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+        {0x80000000u, 0x80000000u, 0},  // exactly 2^64 bytes
+    };
+    for (const auto& c : cases) {
+        testmemory::RecordingMemory memory;
+        memory.limit = size_t(1) << 20;
+        const testmemory::UsingMemory using_(memory.source);
+        PixelBuffer big{};
+        big.width = c.width;
+        big.height = c.height;
+        EXPECT_THROW(big.allocate(), std::bad_alloc) << c.width << " x " << c.height;
+        EXPECT_EQ(big.pixels, nullptr);
+        EXPECT_EQ(big.pixelCount, 0u);
+        EXPECT_EQ(memory.held, 0);
+        if (wide && c.bytes != 0) {
+            ASSERT_EQ(memory.asked.size(), 1u) << c.width << " x " << c.height;
+            EXPECT_EQ(uint64_t(memory.asked[0]), c.bytes);
+        } else {
+            EXPECT_TRUE(memory.asked.empty()) << c.width << " x " << c.height;
+        }
     }
-    EXPECT_EQ(a.pixels, nullptr);
     EXPECT_EQ(host.allocationCalls, 0);
+}
+
+TEST(SizeArithmeticTest, ProductsThatDoNotFitSizeTRaise) {
+    const uint64_t most = SIZE_MAX;
+    EXPECT_EQ(checkedProduct(0, most), 0u);
+    EXPECT_EQ(checkedProduct(most, 1), size_t(most));
+    EXPECT_EQ(checkedProduct(most / 3, 3), size_t(most / 3 * 3));
+    EXPECT_THROW(checkedProduct(most / 2 + 1, 2), std::bad_alloc);
+    if (most < UINT64_MAX) {
+        // A factor that does not fit size_t itself (a 32-bit build).
+        EXPECT_THROW(checkedProduct(most + 1, 1), std::bad_alloc);
+    }
+    EXPECT_EQ(pixelBytes(3, 5), 60u);
+    EXPECT_THROW(pixelBytes(most / 4 + 1, 1), std::bad_alloc);
+    EXPECT_THROW(pixelBytes(uint64_t(1) << 32, uint64_t(1) << 32), std::bad_alloc);
 }
 
 TEST_F(PixelBufferTest, CopyToSameSizeOverwritesInPlace) {

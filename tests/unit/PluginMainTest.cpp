@@ -7,6 +7,7 @@
 #include "host/HostState.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
+#include "run/PreviewComputation.h"
 #include "tests/support/DialogStub.h"
 #include "tests/support/PluginRun.h"
 #include "tests/support/SavedHostState.h"
@@ -237,8 +238,8 @@ TEST_F(PluginMainTest, CancelledDialogGivesTheDocumentBackUnchanged) {
         EXPECT_EQ(teststub::dialogCalls, 1);
         EXPECT_EQ(host.outstandingBlocks(), 0u);
         EXPECT_EQ(host.paddingFaults, 0);
-        // The dialog run made its three buffers besides the document's.
-        EXPECT_EQ(host.allocationCalls, 4);
+        // The document's block and the preview's buffer: nothing copied.
+        EXPECT_EQ(host.allocationCalls, 2);
         teststub::dialogCalls = 0;
     }
 }
@@ -252,13 +253,16 @@ TEST_F(PluginMainTest, ConfirmedDialogWritesBackWhatTheWorkspaceLeaves) {
         EXPECT_EQ(ws.method, 1);
         ws.light = 0;
         ws.dark = 0;
-        // What a preview leaves in documentBuffer does not reach the document.
-        documentBuffer.pixels[0] = 0x00FFFFFF;
+        // The write pass sends documentBuffer as the workspace leaves it.
+        documentBuffer.pixels[0] = 0x00FF8040;
         return 0;
     };
-    const Document original = doc;
+    Document expected = doc;
+    expected.at(0, 0, 0) = 0xFF;
+    expected.at(1, 0, 0) = 0x80;
+    expected.at(2, 0, 0) = 0x40;
     EXPECT_EQ(host.runFilter(PluginMain), 0);
-    EXPECT_TRUE(doc == original);
+    EXPECT_TRUE(doc == expected);
 }
 
 TEST_F(PluginMainTest, EmptyDocumentShowsNoDialogAndAllocatesNothing) {
@@ -271,24 +275,34 @@ TEST_F(PluginMainTest, EmptyDocumentShowsNoDialogAndAllocatesNothing) {
     }
 }
 
-// Documents whose block would need 2^32 bytes or more are refused before
-// anything is allocated or requested.
-TEST_F(PluginMainTest, HugeDocumentsAreRefusedUntouched) {
+// A document of 2^30 pixels needs a block of 2^32 bytes: the 64-bit module
+// asks the host for exactly that (here a host that refuses it), the 32-bit
+// one refuses before asking, since its address space cannot hold it. Either
+// way memFullErr, nothing requested of the document.
+TEST_F(PluginMainTest, HugeDocumentsAreAskedForOrRefusedUntouched) {
     Document doc(4, 4, 3);
     HostOptions options;
+    options.allocationLimit = uint64_t(1) << 30;
     HostSimulator host(doc, options);
     host.bigDocument().wholeSize32 = VPoint{32768, 32768};
     host.bigDocument().filterRect32 = VRect{0, 0, 32768, 32768};
     EXPECT_EQ(host.call(PluginMain, filterSelectorStart), memFullErr);
-    EXPECT_EQ(host.allocationCalls, 0);
+    const int asked = sizeof(size_t) > 4 ? 1 : 0;
+    EXPECT_EQ(host.allocationCalls, asked);
+    EXPECT_EQ(host.refusedAllocations, asked);
     EXPECT_EQ(host.advanceCalls, 0);
+    host.allocationCalls = 0;
     host.bigDocument().wholeSize32 = VPoint{-5, 10};
     EXPECT_EQ(host.call(PluginMain, filterSelectorStart), filterBadParameters);
     EXPECT_EQ(host.allocationCalls, 0);
 }
 
 TEST_F(PluginMainTest, RefusedAllocationsReturnEveryBlock) {
-    // 1: documentBuffer, 2: backup, 3: work, 4: preview.
+    // 1: documentBuffer, 2: the preview's buffer, 3 and 4: its scratch.
+    teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
+        computePreview(ws);
+        return 1;
+    };
     for (int n = 1; n <= 4; ++n) {
         const Document original = testrun::patternDocument(30, 20);
         Document doc = original;

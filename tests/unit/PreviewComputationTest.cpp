@@ -20,7 +20,7 @@ struct Window {
 // size at the window position, cut at the document's edges and black beyond
 // them.
 void expectWindowOfDocument(const FilterWorkspace& ws) {
-    const PixelBuffer& doc = ws.backupBuffer;
+    const PixelBuffer& doc = documentBuffer;
     const uint32_t width = ws.previewBuffer.width;
     for (uint32_t y = 0; y < ws.previewBuffer.height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {

@@ -1,0 +1,251 @@
+#include "imaging/PreviewPasses.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "imaging/PassKernels.h"
+#include "imaging/PassPath.h"
+#include "imaging/SizeArithmetic.h"
+
+namespace {
+
+// A block of the installed pixel memory, given back when it goes out of
+// scope.
+class ScratchBlock {
+  public:
+    // No block for 0 bytes.
+    explicit ScratchBlock(std::size_t bytes) : memory_(pixelMemory()) {
+        if (bytes == 0) {
+            return;
+        }
+        if (memory_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        block_ = memory_->allocate(memory_->context, bytes);
+    }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+    ~ScratchBlock() {
+        if (block_ != nullptr) {
+            memory_->release(memory_->context, block_);
+        }
+    }
+    void* get() const { return block_; }
+
+  private:
+    const MemorySource* memory_;
+    void* block_ = nullptr;
+};
+
+// `r` grown by `by` on each side, clipped to `within`; computed in 64 bits.
+PassRegion grownWithin(const PassRegion& r, uint32_t by, const PassRegion& within) {
+    const int64_t left = std::max<int64_t>(int64_t(r.left) - by, within.left);
+    const int64_t top = std::max<int64_t>(int64_t(r.top) - by, within.top);
+    const int64_t right = std::min<int64_t>(int64_t(r.right) + by, within.right);
+    const int64_t bottom = std::min<int64_t>(int64_t(r.bottom) + by, within.bottom);
+    if (right <= left || bottom <= top) {
+        return PassRegion{0, 0, 0, 0};
+    }
+    return PassRegion{uint32_t(left), uint32_t(top), uint32_t(right), uint32_t(bottom)};
+}
+
+PassRegion intersection(const PassRegion& a, const PassRegion& b) {
+    return grownWithin(a, 0, b);
+}
+
+// What a preview works on: the part of the window the full run changes, and
+// the scratch region around it that its first iteration reads.
+struct PreviewShape {
+    PassRegion full;     // the full run's region
+    PassRegion target;   // window within full; empty: nothing changes
+    PassRegion scratch;  // target grown by the iterations, within the filter area
+    uint32_t iterations;
+};
+
+PreviewShape shapeOf(const PassRegion& filterArea, const PassRegion& window, int32_t light,
+                     int32_t dark) {
+    PreviewShape shape{};
+    shape.iterations = uint32_t(std::max(light, 0)) + uint32_t(std::max(dark, 0));
+    shape.full = fullRunRegion(filterArea);
+    if (shape.iterations == 0 || shape.full.empty() || window.empty()) {
+        return shape;
+    }
+    shape.target = intersection(window, shape.full);
+    if (!shape.target.empty()) {
+        shape.scratch = grownWithin(shape.target, shape.iterations, filterArea);
+    }
+    return shape;
+}
+
+bool usesCodeRoom(int32_t method, PassPath path) {
+    return method != 1 && path != PassPath::scalar;
+}
+
+// Room for the vector by-chance kernels' codes, with slack for alignment.
+constexpr std::size_t kCodeRoomBytes = kByChanceCodes * sizeof(uint16_t) + 16;
+
+uint16_t* alignedCodes(void* block) {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
+    return reinterpret_cast<uint16_t*>(at);
+}
+
+// base^exponent mod m, for base < m < 2^31.
+uint32_t powerMod(uint32_t base, uint64_t exponent, uint32_t m) {
+    uint32_t result = 1;
+    while (exponent != 0) {
+        if (exponent & 1u) {
+            result = mulMod(result, base, m);
+        }
+        base = mulMod(base, base, m);
+        exponent >>= 1;
+    }
+    return result;
+}
+
+// Where method 2's upper word stands at a pixel of the full run's sequence.
+// Jumpable starts are moved by powers of the factor of one pixel's eight
+// draws, so no count is ever formed that could wrap; other starts are
+// stepped.
+class DrawPositions {
+  public:
+    DrawPositions(const RandomState& start, const PassRegion& full)
+        : start_(start.upper),
+          full_(full),
+          jumpable_(isJumpableWord(start.upper, kUpperMultiplier)),
+          m_(randomModulus(kUpperMultiplier)),
+          pixel_(randomJumpFactor(kUpperMultiplier, 8)),
+          row_(powerMod(pixel_, full.width(), m_)),
+          iteration_(powerMod(pixel_, full.pixelCount(), m_)) {}
+
+    bool jumpable() const { return jumpable_; }
+
+    // The upper word before the draws of pixel (x, y) in iteration i.
+    uint32_t at(uint32_t i, uint32_t x, uint32_t y) const {
+        const uint64_t rowOffset = uint64_t(y - full_.top) * full_.width() + (x - full_.left);
+        if (!jumpable_) {
+            uint32_t word = start_;
+            const uint64_t draws = 8 * (uint64_t(i) * full_.pixelCount() + rowOffset);
+            for (uint64_t k = 0; k < draws; ++k) {
+                word = stepRandomWord(word, kUpperMultiplier);
+            }
+            return word;
+        }
+        const uint32_t factor =
+            mulMod(powerMod(iteration_, i, m_), powerMod(pixel_, rowOffset, m_), m_);
+        return mulMod(start_, factor, m_);
+    }
+
+    // The upper word one row of the full region further on than `word`.
+    uint32_t rowBelow(uint32_t word) const {
+        if (!jumpable_) {
+            for (uint64_t k = 0; k < 8 * uint64_t(full_.width()); ++k) {
+                word = stepRandomWord(word, kUpperMultiplier);
+            }
+            return word;
+        }
+        return mulMod(word, row_, m_);
+    }
+
+  private:
+    uint32_t start_;
+    PassRegion full_;
+    bool jumpable_;
+    uint32_t m_;
+    uint32_t pixel_;      // one pixel's draws
+    uint32_t row_;        // one row of the full region
+    uint32_t iteration_;  // one iteration over the full region
+};
+
+void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::size_t toStride,
+              std::size_t columns, std::size_t rows) {
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::memcpy(to + r * toStride, from + r * fromStride, columns * 4u);
+    }
+}
+
+}  // namespace
+
+std::size_t previewScratchBytes(const PassRegion& filterArea, const PassRegion& window,
+                                int32_t light, int32_t dark, int32_t method) {
+    const PreviewShape shape = shapeOf(filterArea, window, light, dark);
+    if (shape.target.empty()) {
+        return 0;
+    }
+    const std::size_t buffers =
+        checkedProduct(pixelBytes(shape.scratch.width(), shape.scratch.height()), 2);
+    return buffers + (usesCodeRoom(method, currentPassPath()) ? kCodeRoomBytes : 0);
+}
+
+void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
+                      const PassRegion& window, int32_t light, int32_t dark, int32_t method,
+                      const RandomState& start, uint32_t* out, std::size_t outStride) {
+    if (window.empty()) {
+        return;
+    }
+    const std::size_t docStride = document.width;
+    // Outside the full run's region the full run changes nothing.
+    copyRows(document.pixels + window.top * docStride + window.left, docStride, out, outStride,
+             window.width(), window.height());
+    const PreviewShape shape = shapeOf(filterArea, window, light, dark);
+    if (shape.target.empty()) {
+        return;
+    }
+
+    const PassRegion& s = shape.scratch;
+    const std::size_t bytes = pixelBytes(s.width(), s.height());
+    const ScratchBlock first(bytes);
+    const ScratchBlock second(bytes);
+    uint32_t* buffers[2] = {static_cast<uint32_t*>(first.get()),
+                            static_cast<uint32_t*>(second.get())};
+    const uint32_t* from = document.pixels + s.top * docStride + s.left;
+    copyRows(from, docStride, buffers[0], s.width(), s.width(), s.height());
+    copyRows(from, docStride, buffers[1], s.width(), s.width(), s.height());
+
+    const bool byChance = method != 1;
+    const DrawPositions draws(start, shape.full);
+    PassPath path = currentPassPath();
+    if (byChance && !draws.jumpable()) {
+        path = PassPath::scalar;
+    }
+    uint16_t* codes = nullptr;
+    const std::size_t codeBytes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
+    const ScratchBlock codeRoom(codeBytes);
+    if (codeBytes != 0) {
+        codes = alignedCodes(codeRoom.get());
+    }
+
+    const uint32_t lightCount = uint32_t(std::max(light, 0));
+    const PassRegion& full = shape.full;
+    for (uint32_t i = 0; i < shape.iterations; ++i) {
+        const PassRegion q = grownWithin(shape.target, shape.iterations - 1 - i, full);
+        PassJob job{buffers[i % 2],
+                    buffers[(i + 1) % 2],
+                    s.width(),
+                    PassRegion{q.left - s.left, q.top - s.top, q.right - s.left, q.bottom - s.top},
+                    i < lightCount,
+                    codes};
+        if (!byChance) {
+            everyNeighbourOn(path, job);
+            continue;
+        }
+        if (q.left == full.left && q.right == full.right) {
+            // Whole rows of the full region: one stretch of its sequence.
+            byChanceOn(path, job, draws.at(i, q.left, q.top));
+            continue;
+        }
+        uint32_t word = draws.at(i, q.left, q.top);
+        for (uint32_t y = q.top; y < q.bottom; ++y) {
+            job.region.top = y - s.top;
+            job.region.bottom = y - s.top + 1;
+            byChanceOn(path, job, word);
+            word = draws.rowBelow(word);
+        }
+    }
+
+    const PassRegion& t = shape.target;
+    const uint32_t* result = buffers[shape.iterations % 2];
+    copyRows(result + std::size_t(t.top - s.top) * s.width() + (t.left - s.left), s.width(),
+             out + std::size_t(t.top - window.top) * outStride + (t.left - window.left), outStride,
+             t.width(), t.height());
+}

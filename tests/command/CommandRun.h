@@ -1,0 +1,27 @@
+// Running the morvane command as a user does: its own process, its exit
+// status, what it wrote to standard error; optionally on a terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int status = -1;  // the exit code, or 128 + signal when a signal ended it
+    std::string errors;
+};
+
+// Runs morvane with args in folder, standard error to a pipe.
+CommandResult runMorvane(const std::vector<std::string>& args, const std::string& folder);
+
+// Starts morvane; stderr goes to a terminal of its own when onTerminal, else
+// to a file read by finishMorvane.
+struct RunningCommand {
+    pid_t pid = -1;
+    int terminal = -1;  // the terminal's controlling side, when onTerminal
+    std::string errorFile;
+};
+RunningCommand startMorvane(const std::vector<std::string>& args, const std::string& folder,
+                            bool onTerminal);
+CommandResult finishMorvane(RunningCommand& running);

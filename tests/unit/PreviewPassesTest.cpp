@@ -1,0 +1,208 @@
+// The preview against crops of the plain full run: at the corners, edges and
+// middle of the image, across the edge of a selection, for two window sizes
+// (two display scales), odd and even iteration counts and both methods, on
+// every pass path, never writing the document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/LightDarkPasses.h"
+#include "imaging/PreviewPasses.h"
+#include "imaging/RandomSource.h"
+#include "tests/support/PassPaths.h"
+#include "tests/support/RecordingMemory.h"
+
+namespace {
+
+using testmemory::RecordingMemory;
+using testmemory::UsingMemory;
+using testpaths::availablePaths;
+using testpaths::pathName;
+
+struct Image {
+    uint32_t width, height;
+    std::vector<uint32_t> pixels;
+    PixelBuffer buffer() { return PixelBuffer{width, height, pixels.size(), pixels.data()}; }
+};
+
+Image noise(uint32_t width, uint32_t height, unsigned seed) {
+    Image image{width, height, std::vector<uint32_t>(size_t(width) * height)};
+    std::mt19937 rng(seed);
+    for (uint32_t& p : image.pixels) {
+        // Few levels, so that the passes change many pixels.
+        p = static_cast<uint32_t>(rng()) & 0xFF3F3F3Fu;
+    }
+    return image;
+}
+
+// The plain run over copies of the image: what the full run leaves.
+Image plainFullRun(const Image& image, const PassRegion& filterArea, int32_t light, int32_t dark,
+                   int32_t method, const RandomState& start) {
+    Image first = image, second = image;
+    PixelBuffer a = first.buffer(), b = second.buffer();
+    const RandomState saved = randomState();
+    setRandomState(start);
+    const PixelBuffer& result =
+        runLightDarkIterations(a, b, fullRunRegion(filterArea), light, dark, method, nullptr);
+    setRandomState(saved);
+    return result.pixels == first.pixels.data() ? first : second;
+}
+
+// The window's block of the image.
+std::vector<uint32_t> crop(const Image& image, const PassRegion& window) {
+    std::vector<uint32_t> block;
+    for (uint32_t y = window.top; y < window.bottom; ++y) {
+        const uint32_t* row = image.pixels.data() + size_t(y) * image.width;
+        block.insert(block.end(), row + window.left, row + window.right);
+    }
+    return block;
+}
+
+// Corners, edges and the middle of a width x height image for a side x side
+// window (cut to the image where it is larger); corners and middle alone
+// when `edges` is false.
+std::vector<PassRegion> windowsOver(uint32_t width, uint32_t height, uint32_t side, bool edges) {
+    const uint32_t w = std::min(side, width), h = std::min(side, height);
+    const uint32_t right = width - w, bottom = height - h;
+    std::vector<PassRegion> windows;
+    for (uint32_t top : {0u, bottom / 2, bottom}) {
+        for (uint32_t left : {0u, right / 2, right}) {
+            const bool corner = (top == 0 || top == bottom) && (left == 0 || left == right);
+            const bool middle = top == bottom / 2 && left == right / 2;
+            if (edges || corner || middle) {
+                windows.push_back(PassRegion{left, top, left + w, top + h});
+            }
+        }
+    }
+    return windows;
+}
+
+TEST(PreviewPassesTest, TheWindowIsTheFullRunsCrop) {
+    const Image image = noise(520, 470, 7);
+    // Odd and even iteration counts; selections whose edges the windows
+    // cross.
+    struct Case {
+        const char* name;
+        PassRegion filterArea;
+        int32_t light, dark;
+    } const cases[] = {{"whole image", {0, 0, 520, 470}, 2, 1},
+                       {"whole image", {0, 0, 520, 470}, 1, 1},
+                       {"selection", {37, 22, 451, 430}, 2, 1},
+                       {"thin selection", {100, 200, 420, 206}, 0, 2}};
+    // A state well into the module's sequence, as after earlier runs.
+    const RandomState start =
+        jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 123457);
+    const PassPath best = currentPassPath();
+
+    for (const Case& c : cases) {
+        for (int32_t method : {1, 2}) {
+            const Image expected =
+                plainFullRun(image, c.filterArea, c.light, c.dark, method, start);
+            for (PassPath path : availablePaths()) {
+                ASSERT_TRUE(selectPassPath(path));
+                // The plain kernels (slow under the sanitizers) at the corners
+                // and middle of the smaller window.
+                const bool scalar = path == PassPath::scalar;
+                for (uint32_t side : {192u, 384u}) {
+                    if (scalar && side != 192) {
+                        continue;
+                    }
+                    const bool edges = side == 192 && !scalar;
+                    for (const PassRegion& window : windowsOver(520, 470, side, edges)) {
+                        std::ostringstream name;
+                        name << c.name << ", light " << c.light << " dark " << c.dark << ", method "
+                             << method << ", " << pathName(path) << ", window " << window.left
+                             << "," << window.top << " " << window.width() << " x "
+                             << window.height();
+                        Image document = image;
+                        RecordingMemory memory;
+                        const UsingMemory using_(memory.source);
+                        // Rows further apart than the window is wide: nothing
+                        // is written between them.
+                        const size_t stride = window.width() + 3;
+                        std::vector<uint32_t> out(stride * window.height(), 0xDEADBEEFu);
+                        const RandomState global = randomState();
+                        runPreviewPasses(document.buffer(), c.filterArea, window, c.light, c.dark,
+                                         method, start, out.data(), stride);
+                        std::vector<uint32_t> shown;
+                        for (size_t y = 0; y < window.height(); ++y) {
+                            const auto row = out.begin() + std::ptrdiff_t(y * stride);
+                            shown.insert(shown.end(), row, row + window.width());
+                            ASSERT_EQ(row[window.width()], 0xDEADBEEFu) << name.str();
+                        }
+                        ASSERT_TRUE(shown == crop(expected, window)) << name.str();
+                        ASSERT_TRUE(document.pixels == image.pixels) << name.str();
+                        ASSERT_EQ(memory.held, 0) << name.str();
+                        size_t taken = 0;
+                        for (size_t bytes : memory.asked) {
+                            taken += bytes;
+                        }
+                        ASSERT_EQ(taken, previewScratchBytes(c.filterArea, window, c.light, c.dark,
+                                                             method))
+                            << name.str();
+                        ASSERT_EQ(randomState().upper, global.upper) << name.str();
+                        ASSERT_EQ(randomState().lower, global.lower) << name.str();
+                    }
+                }
+            }
+            ASSERT_TRUE(selectPassPath(best));
+        }
+    }
+}
+
+// A window that covers a whole small image, and no iterations at all: the
+// full run's pixels, which outside its region are the document's.
+TEST(PreviewPassesTest, SmallImagesAndNoIterations) {
+    const RandomState start{kUpperInitialState, kLowerInitialState};
+    for (uint32_t size : {1u, 3u, 40u}) {
+        const Image image = noise(size, size + 1, size);
+        const PassRegion whole{0, 0, size, size + 1};
+        for (int32_t light : {0, 3}) {
+            const Image expected = plainFullRun(image, whole, light, 1 - light / 3, 2, start);
+            Image document = image;
+            std::vector<uint32_t> out(image.pixels.size());
+            runPreviewPasses(document.buffer(), whole, whole, light, 1 - light / 3, 2, start,
+                             out.data(), size);
+            EXPECT_TRUE(out == expected.pixels) << size << ", light " << light;
+        }
+    }
+}
+
+// A refused block at each request: raised, every block given back, the
+// document untouched.
+TEST(PreviewPassesTest, ARefusedBlockGivesEveryBlockBack) {
+    const Image image = noise(300, 260, 3);
+    const PassRegion area{0, 0, 300, 260}, window{50, 40, 242, 232};
+    const RandomState start{kUpperInitialState, kLowerInitialState};
+    for (int32_t method : {1, 2}) {
+        RecordingMemory counting;
+        {
+            const UsingMemory using_(counting.source);
+            std::vector<uint32_t> out(size_t(192) * 192);
+            Image document = image;
+            runPreviewPasses(document.buffer(), area, window, 4, 4, method, start, out.data(), 192);
+        }
+        const int requests = int(counting.asked.size());
+        EXPECT_GE(requests, 2);
+        for (int refused = 1; refused <= requests; ++refused) {
+            RecordingMemory memory;
+            memory.refuseAt = refused;
+            const UsingMemory using_(memory.source);
+            std::vector<uint32_t> out(size_t(192) * 192);
+            Image document = image;
+            EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
+                                          out.data(), 192),
+                         std::bad_alloc)
+                << method << ", " << refused;
+            EXPECT_EQ(memory.held, 0);
+            EXPECT_TRUE(document.pixels == image.pixels);
+        }
+    }
+}
+
+}  // namespace
