@@ -39,17 +39,26 @@ while [ -z "$dialog" ]; do
     sleep 0.2
     dialog=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n 1 || true)
 done
-# The preview is drawn a moment after the dialog opens: the screenshot is
-# taken once two in a row, half a second apart, are the same.
-deadline=$(($(date +%s) + 30))
-import -window "$dialog" "$work/last.ppm"
-while :; do
-    sleep 0.5
-    import -window "$dialog" "$work/shot.ppm"
-    cmp -s "$work/shot.ppm" "$work/last.ppm" && break
-    [ "$(date +%s)" -lt "$deadline" ] || { echo "gimp-dialog: the preview does not settle" >&2; exit 1; }
-    mv "$work/shot.ppm" "$work/last.ppm"
-done
+# The preview is drawn a moment after each change: settled once two
+# screenshots in a row, half a second apart, are the same.
+settle() {
+    deadline=$(($(date +%s) + 30))
+    import -window "$dialog" "$work/last.ppm"
+    while :; do
+        sleep 0.5
+        import -window "$dialog" "$work/shot.ppm"
+        cmp -s "$work/shot.ppm" "$work/last.ppm" && return 0
+        [ "$(date +%s)" -lt "$deadline" ] || { echo "gimp-dialog: the preview does not settle" >&2; exit 1; }
+        mv "$work/shot.ppm" "$work/last.ppm"
+    done
+}
+settle
+# The preview opens on the photograph's top-left corner: a drag in it, as a
+# user pans, brings the cup's rim and the crema into view.
+xdotool mousemove --window "$dialog" 200 200 sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove --window "$dialog" 150 170 sleep 0.2 mousemove --window "$dialog" 20 120 \
+    sleep 0.2 mouseup 1
+settle
 xdotool windowfocus --sync "$dialog" key Escape
 wait "$gimp"
 convert "$work/shot.ppm" -strip "$root/docs/gimp-dialog.png"
