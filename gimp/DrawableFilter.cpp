@@ -18,6 +18,10 @@ kelvorin_settings settingsFor(const MorvaneValues& values) {
 }
 
 std::string refusalFor(gint32 drawable) {
+    if (gimp_item_is_group(drawable)) {
+        return "Morvane works on a layer's pixels, not on a layer group. Choose one of the "
+               "group's layers, or merge the group into one layer, then run Morvane again.";
+    }
     if (gimp_drawable_is_indexed(drawable)) {
         return "Morvane works on RGB and grayscale images. Convert the image with "
                "Image > Mode > RGB, then run Morvane again.";
@@ -67,7 +71,9 @@ FilterOutcome applyFilter(gint32 drawable, AreaImage& pixels, const MorvaneValue
     gegl_buffer_flush(shadow);
     g_object_unref(shadow);
     const GeglRectangle& area = pixels.area();
-    gimp_drawable_merge_shadow(drawable, TRUE);
+    if (!gimp_drawable_merge_shadow(drawable, TRUE)) {
+        return {GIMP_PDB_EXECUTION_ERROR, "Morvane: GIMP did not take the filtered pixels."};
+    }
     gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     return {GIMP_PDB_SUCCESS, {}};
 }

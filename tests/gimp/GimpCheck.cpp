@@ -58,7 +58,14 @@ enum class Expect {
     Cancelled,     // the dialog cancelled, image unchanged
     Filtered,      // the library's result
     CallingError,  // refused as a calling error, image unchanged
-    Refused,       // refused with the message on conversion, image unchanged
+    Refused,       // refused with the setup's message, image unchanged
+};
+
+// What is done to the image before the call.
+enum class Setup {
+    AsLoaded,
+    SixteenBits,  // converted to 16 bits a channel: refused, with how to convert
+    InGroup,      // the call names a layer group holding the layer: refused
 };
 
 enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2 };
@@ -73,33 +80,58 @@ struct Case {
     int dark;
     int method;
     kelvorin_rect selection;  // width 0: no selection
-    bool sixteenBits;         // converted to 16 bits a channel before the call
+    Setup setup;
     Expect expect;
 };
 
 // Method 2 runs twice in one GIMP session: each run starts from the same
 // state, so both give the library's result from the initial state.
 const Case kCases[] = {
-    {"rgb-method1", "rgb", kNonInteractive, 8, 8, 1, {}, false, Expect::Filtered},
-    {"rgb-method2", "rgb", kNonInteractive, 12, 12, 2, {}, false, Expect::Filtered},
-    {"rgb-method2-again", "rgb", kNonInteractive, 12, 12, 2, {}, false, Expect::Filtered},
-    {"rgb-selection", "rgb", kNonInteractive, 5, 3, 1, {9, 6, 30, 21}, false, Expect::Filtered},
-    {"rgba-method2", "rgba", kNonInteractive, 8, 8, 2, {}, false, Expect::Filtered},
-    {"gray-method1", "gray", kNonInteractive, 8, 8, 1, {}, false, Expect::Filtered},
-    {"graya-method2", "graya", kNonInteractive, 6, 10, 2, {}, false, Expect::Filtered},
-    {"rgb-light-33", "rgb", kNonInteractive, 33, 8, 1, {}, false, Expect::CallingError},
-    {"rgb-dark-minus-1", "rgb", kNonInteractive, 8, -1, 1, {}, false, Expect::CallingError},
-    {"rgb-method-0", "rgb", kNonInteractive, 8, 8, 0, {}, false, Expect::CallingError},
-    {"rgb-method-3", "rgb", kNonInteractive, 8, 8, 3, {}, false, Expect::CallingError},
-    {"rgb-16-bit", "rgb", kNonInteractive, 8, 8, 1, {}, true, Expect::Refused},
+    {"rgb-method1", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::AsLoaded, Expect::Filtered},
+    {"rgb-method2", "rgb", kNonInteractive, 12, 12, 2, {}, Setup::AsLoaded, Expect::Filtered},
+    {"rgb-method2-again", "rgb", kNonInteractive, 12, 12, 2, {}, Setup::AsLoaded, Expect::Filtered},
+    {"rgb-selection",
+     "rgb",
+     kNonInteractive,
+     5,
+     3,
+     1,
+     {9, 6, 30, 21},
+     Setup::AsLoaded,
+     Expect::Filtered},
+    {"rgba-method2", "rgba", kNonInteractive, 8, 8, 2, {}, Setup::AsLoaded, Expect::Filtered},
+    {"gray-method1", "gray", kNonInteractive, 8, 8, 1, {}, Setup::AsLoaded, Expect::Filtered},
+    {"graya-method2", "graya", kNonInteractive, 6, 10, 2, {}, Setup::AsLoaded, Expect::Filtered},
+    {"rgb-light-33", "rgb", kNonInteractive, 33, 8, 1, {}, Setup::AsLoaded, Expect::CallingError},
+    {"rgb-dark-minus-1",
+     "rgb",
+     kNonInteractive,
+     8,
+     -1,
+     1,
+     {},
+     Setup::AsLoaded,
+     Expect::CallingError},
+    {"rgb-method-0", "rgb", kNonInteractive, 8, 8, 0, {}, Setup::AsLoaded, Expect::CallingError},
+    {"rgb-method-3", "rgb", kNonInteractive, 8, 8, 3, {}, Setup::AsLoaded, Expect::CallingError},
+    {"rgb-16-bit", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::SixteenBits, Expect::Refused},
+    {"rgb-layer-group", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::InGroup, Expect::Refused},
 };
 
 // The dialog's runs, in order: the first dialog is cancelled; in the
 // second the method is set to 2 before OK; a run with last values follows.
 const Case kDialogCases[] = {
-    {"dialog-cancel", "dialog", kInteractive, 8, 8, 1, {}, false, Expect::Cancelled},
-    {"dialog-ok", "dialog", kInteractive, 8, 8, 2, {}, false, Expect::Filtered},
-    {"dialog-last-values", "dialog", kWithLastValues, 8, 8, 2, {}, false, Expect::Filtered},
+    {"dialog-cancel", "dialog", kInteractive, 8, 8, 1, {}, Setup::AsLoaded, Expect::Cancelled},
+    {"dialog-ok", "dialog", kInteractive, 8, 8, 2, {}, Setup::AsLoaded, Expect::Filtered},
+    {"dialog-last-values",
+     "dialog",
+     kWithLastValues,
+     8,
+     8,
+     2,
+     {},
+     Setup::AsLoaded,
+     Expect::Filtered},
 };
 
 const Input& inputNamed(const std::string& name) {
@@ -157,15 +189,22 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         << "      (set! *error-hook* saved)\n"
         << "      (if (equal? result \"ok\") result last-error))))\n"
         << "(define (load-png path) (car (file-png-load RUN-NONINTERACTIVE path path)))\n"
-        << "(define (run-case name source mode light dark method selection sixteen out)\n"
+        << "(define (run-case name source mode light dark method selection setup out)\n"
         << "  (let* ((image (car (gimp-image-duplicate source)))\n"
-        << "         (layer (car (gimp-image-get-active-drawable image))))\n"
+        << "         (layer (car (gimp-image-get-active-drawable image)))\n"
+        << "         (target layer))\n"
         << "    (if (pair? selection)\n"
         << "        (apply gimp-image-select-rectangle\n"
         << "               (append (list image CHANNEL-OP-REPLACE) selection)))\n"
-        << "    (if sixteen (gimp-image-convert-precision image PRECISION-U16-GAMMA))\n"
+        << "    (if (equal? setup \"sixteen-bits\")\n"
+        << "        (gimp-image-convert-precision image PRECISION-U16-GAMMA))\n"
+        << "    (if (equal? setup \"in-group\")\n"
+        << "        (let ((group (car (gimp-layer-group-new image))))\n"
+        << "          (gimp-image-insert-layer image group 0 0)\n"
+        << "          (gimp-image-reorder-item image layer group 0)\n"
+        << "          (set! target group)))\n"
         << "    (let ((result (outcome-of (lambda () (plug-in-morvane mode\n"
-        << "                                          image layer light dark method)))))\n"
+        << "                                          image target light dark method)))))\n"
         << "      (display name outcomes) (display \" \" outcomes)\n"
         << "      (write result outcomes) (newline outcomes))\n"
         << "    (file-png-save2 RUN-NONINTERACTIVE image layer out out 0 9 0 0 0 0 0 0 1)\n"
@@ -186,8 +225,10 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         } else {
             scm << "'()";
         }
-        scm << (c.sixteenBits ? " #t" : " #f") << " \""
-            << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
+        scm << (c.setup == Setup::SixteenBits ? " \"sixteen-bits\""
+                : c.setup == Setup::InGroup   ? " \"in-group\""
+                                              : " \"as-loaded\"")
+            << " \"" << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
     }
     for (const Input& input : inputs) {
         scm << "(gimp-image-delete in-" << input.name << ")\n";
@@ -235,7 +276,7 @@ std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::stri
     return pixels;
 }
 
-bool outcomeMatches(Expect expect, const std::string& outcome) {
+bool outcomeMatches(Expect expect, Setup setup, const std::string& outcome) {
     const bool callingError = outcome.find("invalid input arguments") != std::string::npos;
     switch (expect) {
         case Expect::Cancelled:  // Script-Fu raises no error for a cancelled call
@@ -246,7 +287,9 @@ bool outcomeMatches(Expect expect, const std::string& outcome) {
             return callingError;
         case Expect::Refused:
             return !callingError &&
-                   outcome.find("Image > Precision > 8 bit integer") != std::string::npos;
+                   outcome.find(setup == Setup::InGroup
+                                    ? "not on a layer group"
+                                    : "Image > Precision > 8 bit integer") != std::string::npos;
     }
     return false;
 }
@@ -258,7 +301,7 @@ std::string firstDifference(const Case& c, const Input& input, const std::string
     int height = 0;
     int channels = 0;
     std::ostringstream where;
-    if (c.sixteenBits) {
+    if (c.setup == Setup::SixteenBits) {
         stbi_us* data = stbi_load_16(path.c_str(), &width, &height, &channels, input.channels);
         if (data == nullptr || width != input.width || height != input.height) {
             stbi_image_free(data);
@@ -311,7 +354,7 @@ int verify(const std::string& dir, const Case (&cases)[caseCount]) {
         const auto outcome = outcomes.find(c.name);
         if (outcome == outcomes.end()) {
             problem = "no outcome recorded";
-        } else if (!outcomeMatches(c.expect, outcome->second)) {
+        } else if (!outcomeMatches(c.expect, c.setup, outcome->second)) {
             problem = "unexpected outcome " + outcome->second;
         } else {
             const std::vector<uint8_t> expected = expectedPixels(c, input, problem);
@@ -341,8 +384,8 @@ int findPreview(const std::string& shotPath, int light, int dark, int method) {
         return 1;
     }
     const Input& input = kDialogInput;
-    const Case filtered{"preview", "dialog", kInteractive, light,           dark,
-                        method,    {},       false,        Expect::Filtered};
+    const Case filtered{"preview", "dialog", kInteractive,    light,           dark,
+                        method,    {},       Setup::AsLoaded, Expect::Filtered};
     std::string error;
     const std::vector<uint8_t> expected = expectedPixels(filtered, input, error);
     const std::vector<uint8_t> original = makePixels(input);
