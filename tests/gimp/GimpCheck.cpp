@@ -17,6 +17,7 @@
 // precision, calls plug-in-morvane in the case's run mode, records the
 // call's outcome in DIR/outcomes.txt and exports the image as
 // DIR/out-NAME.png.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,8 @@ const Input kDialogInput{"dialog", 150, 110, 3};
 enum class Expect {
     Cancelled,     // the dialog cancelled, image unchanged
     Filtered,      // the library's result
+    Blended,       // the library's result within the selection's bounds,
+                   // blended with the input through the feathered selection
     CallingError,  // refused as a calling error, image unchanged
     Refused,       // refused with the setup's message, image unchanged
 };
@@ -66,7 +69,10 @@ enum class Setup {
     AsLoaded,
     SixteenBits,  // converted to 16 bits a channel: refused, with how to convert
     InGroup,      // the call names a layer group holding the layer: refused
+    Feathered,    // the selection feathered by kFeather pixels
 };
+
+constexpr int kFeather = 6;
 
 enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2 };
 
@@ -99,6 +105,15 @@ const Case kCases[] = {
      {9, 6, 30, 21},
      Setup::AsLoaded,
      Expect::Filtered},
+    {"rgb-feathered",
+     "rgb",
+     kNonInteractive,
+     8,
+     8,
+     1,
+     {10, 8, 44, 28},
+     Setup::Feathered,
+     Expect::Blended},
     {"rgba-method2", "rgba", kNonInteractive, 8, 8, 2, {}, Setup::AsLoaded, Expect::Filtered},
     {"gray-method1", "gray", kNonInteractive, 8, 8, 1, {}, Setup::AsLoaded, Expect::Filtered},
     {"graya-method2", "graya", kNonInteractive, 6, 10, 2, {}, Setup::AsLoaded, Expect::Filtered},
@@ -193,9 +208,19 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         << "  (let* ((image (car (gimp-image-duplicate source)))\n"
         << "         (layer (car (gimp-image-get-active-drawable image)))\n"
         << "         (target layer))\n"
+        << "    (gimp-context-push)\n"
+        << "    (if (equal? setup \"feathered\")\n"
+        << "        (begin (gimp-context-set-feather TRUE)\n"
+        << "               (gimp-context-set-feather-radius " << kFeather << ' ' << kFeather
+        << ")))\n"
         << "    (if (pair? selection)\n"
         << "        (apply gimp-image-select-rectangle\n"
         << "               (append (list image CHANNEL-OP-REPLACE) selection)))\n"
+        << "    (gimp-context-pop)\n"
+        << "    (display (string-append name \":bounds\") outcomes)\n"
+        << "    (for-each (lambda (v) (display \" \" outcomes) (display v outcomes))\n"
+        << "              (cdr (gimp-drawable-mask-intersect layer)))\n"
+        << "    (newline outcomes)\n"
         << "    (if (equal? setup \"sixteen-bits\")\n"
         << "        (gimp-image-convert-precision image PRECISION-U16-GAMMA))\n"
         << "    (if (equal? setup \"in-group\")\n"
@@ -227,6 +252,7 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         }
         scm << (c.setup == Setup::SixteenBits ? " \"sixteen-bits\""
                 : c.setup == Setup::InGroup   ? " \"in-group\""
+                : c.setup == Setup::Feathered ? " \"feathered\""
                                               : " \"as-loaded\"")
             << " \"" << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
     }
@@ -240,7 +266,7 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
 // The library's result for a case on its input.
 std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::string& error) {
     std::vector<uint8_t> pixels = makePixels(input);
-    if (c.expect != Expect::Filtered) {
+    if (c.expect != Expect::Filtered && c.expect != Expect::Blended) {
         return pixels;
     }
     const size_t count = static_cast<size_t>(input.width) * input.height;
@@ -282,6 +308,7 @@ bool outcomeMatches(Expect expect, Setup setup, const std::string& outcome) {
         case Expect::Cancelled:  // Script-Fu raises no error for a cancelled call
             return outcome == "\"ok\"";
         case Expect::Filtered:
+        case Expect::Blended:
             return outcome == "\"ok\"";
         case Expect::CallingError:
             return callingError;
@@ -336,6 +363,48 @@ std::string firstDifference(const Case& c, const Input& input, const std::string
     return where.str();
 }
 
+// For a feathered selection: every value lies between the input's and the
+// library's, the library's deep inside the selection, the input's outside
+// its bounds (where the library's is the input's), and some lie strictly
+// between. Empty when so, else the first pixel that is not.
+std::string blendProblem(const Case& c, const Input& input, const std::string& path,
+                         const std::vector<uint8_t>& original,
+                         const std::vector<uint8_t>& filtered) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, input.channels);
+    if (data == nullptr || width != input.width || height != input.height) {
+        stbi_image_free(data);
+        return "cannot read " + path + " at the input's size";
+    }
+    const int margin = 2 * kFeather;
+    const kelvorin_rect& s = c.selection;
+    std::ostringstream problem;
+    bool partial = false;
+    for (size_t i = 0; i < filtered.size() && problem.str().empty(); ++i) {
+        const int pixel = static_cast<int>(i / static_cast<size_t>(input.channels));
+        const int x = pixel % input.width;
+        const int y = pixel / input.width;
+        const bool deepInside =
+            x >= static_cast<int>(s.x) + margin && x < static_cast<int>(s.x + s.width) - margin &&
+            y >= static_cast<int>(s.y) + margin && y < static_cast<int>(s.y + s.height) - margin;
+        const int low = std::min(original[i], filtered[i]);
+        const int high = std::max(original[i], filtered[i]);
+        if (data[i] < low || data[i] > high || (deepInside && data[i] != filtered[i])) {
+            problem << "pixel (" << x << ", " << y << ") channel " << i % input.channels << ": "
+                    << int(data[i]) << " for " << int(filtered[i]) << " (input " << int(original[i])
+                    << ")";
+        }
+        partial = partial || (data[i] > low && data[i] < high);
+    }
+    stbi_image_free(data);
+    if (problem.str().empty() && !partial) {
+        return "no value blended between the input's and the filter's";
+    }
+    return problem.str();
+}
+
 template <size_t caseCount>
 int verify(const std::string& dir, const Case (&cases)[caseCount]) {
     std::map<std::string, std::string> outcomes;
@@ -357,8 +426,18 @@ int verify(const std::string& dir, const Case (&cases)[caseCount]) {
         } else if (!outcomeMatches(c.expect, c.setup, outcome->second)) {
             problem = "unexpected outcome " + outcome->second;
         } else {
-            const std::vector<uint8_t> expected = expectedPixels(c, input, problem);
-            if (problem.empty()) {
+            Case run = c;
+            if (c.expect == Expect::Blended) {
+                // The filter rectangle is the feathered selection's bounds.
+                std::istringstream bounds(outcomes[std::string(c.name) + ":bounds"]);
+                bounds >> run.selection.x >> run.selection.y >> run.selection.width >>
+                    run.selection.height;
+            }
+            const std::vector<uint8_t> expected = expectedPixels(run, input, problem);
+            if (problem.empty() && c.expect == Expect::Blended) {
+                problem = blendProblem(c, input, pathIn(dir, std::string("out-") + c.name + ".png"),
+                                       makePixels(input), expected);
+            } else if (problem.empty()) {
                 problem = firstDifference(
                     c, input, pathIn(dir, std::string("out-") + c.name + ".png"), expected);
             }
