@@ -7,8 +7,9 @@
 #     shadow buffer's merge with its undo step);
 #   - an interactive run under Xvfb, from the key press on OK to the call's
 #     return with the image filtered;
-#   - the command, from start to the written PNG (decoding and encoding
-#     included).
+#   - the command, from start to the written file, from PNG to PNG and
+#     from TIFF to TIFF (decoding and encoding included; a TIFF costs far
+#     less of both).
 # Release build; prints the figures.
 #   tools/gimp-bench.sh [RUNS]
 set -eu
@@ -25,6 +26,7 @@ if [ -z "${MORVANE_BENCH_DISPLAY:-}" ]; then
     mkdir -p "$work/profile/plug-ins" "$work/profile/gradients"
     cp "$build/release/gimp/morvane-gimp" "$work/profile/plug-ins/"
     convert "$root/samples/coffee.png" -resize '6000x4000!' -strip PNG24:"$work/in.png"
+    vips copy "$work/in.png" "$work/in.tif"
     MORVANE_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
@@ -82,6 +84,10 @@ while [ "$run" -le "$runs" ]; do
     start=$(now)
     "$build/release/command/morvane" -q "$work/in.png" -o "$work/out-command.png"
     command=$(elapsed "$start" "$(now)")
-    echo "run $run: GIMP non-interactive call $batch; GIMP from OK $dialog_time; command $command"
+    start=$(now)
+    "$build/release/command/morvane" -q "$work/in.tif" -o "$work/out-command.tif"
+    command_tiff=$(elapsed "$start" "$(now)")
+    echo "run $run: GIMP non-interactive call $batch; GIMP from OK $dialog_time;" \
+        "command PNG $command, TIFF $command_tiff"
     run=$((run + 1))
 done
