@@ -2,7 +2,6 @@
 
 #include <libgimp/gimpui.h>
 
-#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -11,8 +10,6 @@
 #include "library/kelvorin.h"
 
 namespace {
-
-constexpr const char* kProcedure = "plug-in-morvane";
 
 struct PreviewSource {
     gint32 drawable;
@@ -105,7 +102,7 @@ bool runMorvaneDialog(gint32 drawable, AreaImage& pixels, MorvaneValues& values)
     gimp_ui_init("morvane-gimp", FALSE);
 
     GtkWidget* dialog = gimp_dialog_new("Morvane", "morvane-gimp", nullptr, GtkDialogFlags(0),
-                                        gimp_standard_help_func, kProcedure, "_Cancel",
+                                        gimp_standard_help_func, kMorvaneProcedure, "_Cancel",
                                         GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_alternative_button_order(GTK_DIALOG(dialog), GTK_RESPONSE_OK,
                                             GTK_RESPONSE_CANCEL, -1);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kProcedure = "plug-in-morvane";
 constexpr int kArgumentCount = 6;
 
 void query() {
@@ -31,7 +30,7 @@ void query() {
                             "in four")},
     };
     gimp_install_procedure(
-        kProcedure, "Spread light, then dark, from each pixel's neighbours",
+        kMorvaneProcedure, "Spread light, then dark, from each pixel's neighbours",
         "Runs light iterations, in which each channel of each pixel rises by one step when a "
         "neighbour is brighter, then dark iterations, in which it falls by one step when a "
         "neighbour is darker. Method 1 counts all eight neighbours; method 2 counts each by a "
@@ -40,7 +39,7 @@ void query() {
         "their values. Images of 8 bits per channel only.",
         "Kelvorin", "Kelvorin", "2026", "_Morvane...", "RGB*, GRAY*", GIMP_PLUGIN, kArgumentCount,
         0, arguments, nullptr);
-    gimp_plugin_menu_register(kProcedure, "<Image>/Filters/Brindlex");
+    gimp_plugin_menu_register(kMorvaneProcedure, "<Image>/Filters/Brindlex");
 }
 
 // The run's values: from the arguments (non-interactive), from the last
@@ -59,8 +58,8 @@ bool valuesFor(GimpRunMode mode, gint count, const GimpParam* params, MorvaneVal
         return morvaneValuesValid(*values);
     }
     MorvaneValues last;
-    if (gimp_get_data_size(kProcedure) == sizeof last && gimp_get_data(kProcedure, &last) &&
-        morvaneValuesValid(last)) {
+    if (gimp_get_data_size(kMorvaneProcedure) == sizeof last &&
+        gimp_get_data(kMorvaneProcedure, &last) && morvaneValuesValid(last)) {
         *values = last;
     }
     return true;
@@ -98,7 +97,7 @@ FilterOutcome runOn(GimpRunMode mode, gint count, const GimpParam* params) {
         gimp_displays_flush();
     }
     if (outcome.status == GIMP_PDB_SUCCESS && mode == GIMP_RUN_INTERACTIVE) {
-        gimp_set_data(kProcedure, &values, sizeof values);
+        gimp_set_data(kMorvaneProcedure, &values, sizeof values);
     }
     return outcome;
 }

@@ -13,6 +13,9 @@ struct MorvaneValues {
     int32_t preview;  // the dialog's preview toggle: non-zero when on
 };
 
+// The procedure's name, also the key of the values GIMP keeps.
+constexpr const char* kMorvaneProcedure = "plug-in-morvane";
+
 constexpr int32_t kMorvaneIterationsMax = 32;
 constexpr MorvaneValues kMorvaneDefaults{8, 8, 1, 1};
 
