@@ -12,18 +12,33 @@ plugin=$1
 check=$2
 work=$3
 
-if [ -z "${MORVANE_DIALOG_DISPLAY:-}" ]; then
-    rm -rf "$work"
-    mkdir -p "$work/profile/plug-ins" "$work/profile/gradients"
-    cp "$plugin" "$work/profile/plug-ins/"
-    "$check" prepare-dialog "$work"
-    MORVANE_DIALOG_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+rm -rf "$work"
+mkdir -p "$work/profile/plug-ins" "$work/profile/gradients"
+cp "$plugin" "$work/profile/plug-ins/"
+"$check" prepare-dialog "$work"
+
+gimp=""
+# A display of the test's own: Xvfb picks a free one and writes its number
+# when it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" </dev/null \
+    >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $gimp $xvfb 2>/dev/null || true' EXIT
+tries=0
+while ! grep -q '[0-9]' "$work/display" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 300 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "dialog-test: Xvfb did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 fail() {
     echo "dialog-test: $*" >&2
     [ -f "$work/gimp.log" ] && cat "$work/gimp.log" >&2
-    kill "$gimp" 2>/dev/null || true
     exit 1
 }
 
@@ -91,4 +106,5 @@ while kill -0 "$gimp" 2>/dev/null; do
     sleep 0.2
 done
 wait "$gimp" || fail "GIMP failed"
+gimp=""
 "$check" verify-dialog "$work" || fail "the dialog's results differ"
