@@ -82,8 +82,14 @@ FilterOutcome interactiveRun(gint32 drawable, MorvaneValues& values) {
 }
 
 FilterOutcome runOn(GimpRunMode mode, gint count, const GimpParam* params) {
+    if (count < 3 || (mode != GIMP_RUN_INTERACTIVE && mode != GIMP_RUN_NONINTERACTIVE &&
+                      mode != GIMP_RUN_WITH_LAST_VALS)) {
+        return {GIMP_PDB_CALLING_ERROR,
+                "Morvane takes a run mode (0, 1 or 2), an image, a drawable, light, dark and "
+                "method."};
+    }
     MorvaneValues values;
-    if (count < 3 || !valuesFor(mode, count, params, &values)) {
+    if (!valuesFor(mode, count, params, &values)) {
         return {GIMP_PDB_CALLING_ERROR,
                 "Morvane takes light and dark from 0 to 32 and method 1 or 2."};
     }
@@ -118,6 +124,8 @@ void run(const gchar*, gint count, const GimpParam* params, gint* returnCount,
     } catch (const std::exception& error) {
         outcome = {GIMP_PDB_EXECUTION_ERROR,
                    std::string("Morvane: ") + error.what() + "; the image is unchanged."};
+    } catch (...) {
+        outcome = {GIMP_PDB_EXECUTION_ERROR, "Morvane: an internal error; the image is unchanged."};
     }
     message = outcome.message;
     results[0].type = GIMP_PDB_STATUS;

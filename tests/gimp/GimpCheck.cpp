@@ -74,7 +74,7 @@ enum class Setup {
 
 constexpr int kFeather = 6;
 
-enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2 };
+enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2, kNoSuchMode = 3 };
 
 struct Case {
     const char* name;
@@ -129,6 +129,7 @@ const Case kCases[] = {
      Expect::CallingError},
     {"rgb-method-0", "rgb", kNonInteractive, 8, 8, 0, {}, Setup::AsLoaded, Expect::CallingError},
     {"rgb-method-3", "rgb", kNonInteractive, 8, 8, 3, {}, Setup::AsLoaded, Expect::CallingError},
+    {"rgb-run-mode-3", "rgb", kNoSuchMode, 8, 8, 1, {}, Setup::AsLoaded, Expect::CallingError},
     {"rgb-16-bit", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::SixteenBits, Expect::Refused},
     {"rgb-layer-group", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::InGroup, Expect::Refused},
 };
