@@ -70,9 +70,12 @@ enum class Setup {
     SixteenBits,  // converted to 16 bits a channel: refused, with how to convert
     InGroup,      // the call names a layer group holding the layer: refused
     Feathered,    // the selection feathered by kFeather pixels
+    Offset,       // the layer moved by kOffsetX, kOffsetY in the image
 };
 
 constexpr int kFeather = 6;
+constexpr uint32_t kOffsetX = 5;
+constexpr uint32_t kOffsetY = 3;
 
 enum RunMode { kInteractive = 0, kNonInteractive = 1, kWithLastValues = 2, kNoSuchMode = 3 };
 
@@ -104,6 +107,15 @@ const Case kCases[] = {
      1,
      {9, 6, 30, 21},
      Setup::AsLoaded,
+     Expect::Filtered},
+    {"rgb-offset-layer-selection",
+     "rgb",
+     kNonInteractive,
+     5,
+     3,
+     1,
+     {12, 9, 30, 21},
+     Setup::Offset,
      Expect::Filtered},
     {"rgb-feathered",
      "rgb",
@@ -209,6 +221,8 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         << "  (let* ((image (car (gimp-image-duplicate source)))\n"
         << "         (layer (car (gimp-image-get-active-drawable image)))\n"
         << "         (target layer))\n"
+        << "    (if (equal? setup \"offset\")\n"
+        << "        (gimp-layer-set-offsets layer " << kOffsetX << ' ' << kOffsetY << "))\n"
         << "    (gimp-context-push)\n"
         << "    (if (equal? setup \"feathered\")\n"
         << "        (begin (gimp-context-set-feather TRUE)\n"
@@ -254,6 +268,7 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         scm << (c.setup == Setup::SixteenBits ? " \"sixteen-bits\""
                 : c.setup == Setup::InGroup   ? " \"in-group\""
                 : c.setup == Setup::Feathered ? " \"feathered\""
+                : c.setup == Setup::Offset    ? " \"offset\""
                                               : " \"as-loaded\"")
             << " \"" << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
     }
@@ -292,8 +307,14 @@ std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::stri
     settings.light = c.light;
     settings.dark = c.dark;
     settings.method = c.method;
+    // The selection is in the image's coordinates; the layer's pixels in its own.
+    kelvorin_rect rect = c.selection;
+    if (c.setup == Setup::Offset) {
+        rect.x -= kOffsetX;
+        rect.y -= kOffsetY;
+    }
     const kelvorin_status status =
-        kelvorin_filter(&image, c.selection.width != 0 ? &c.selection : nullptr, &settings);
+        kelvorin_filter(&image, c.selection.width != 0 ? &rect : nullptr, &settings);
     if (status != KELVORIN_OK) {
         error = kelvorin_status_message(status);
     }
