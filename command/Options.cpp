@@ -117,7 +117,7 @@ Command parseOptions(int argc, char** argv, Options& options, std::string& error
         const size_t equals = arg.find('=');
         if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
             value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
+            arg.resize(equals);
             hasValue = true;
         }
         const auto takeValue = [&]() {
@@ -132,7 +132,11 @@ Command parseOptions(int argc, char** argv, Options& options, std::string& error
             return true;
         };
         const auto refuse = [&](const char* what) {
-            error = arg + " " + value + ": " + what;
+            error = arg;
+            error += " ";
+            error += value;
+            error += ": ";
+            error += what;
             return Command::refused;
         };
 

@@ -27,7 +27,7 @@ CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
     CoreImage image{};
     image.pixels.width = static_cast<uint32_t>(shape.stride / 4);
     image.pixels.height = rect.height;
-    image.pixels.pixelCount = image.pixels.width * image.pixels.height;
+    image.pixels.pixelCount = size_t(image.pixels.width) * image.pixels.height;
     image.pixels.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
     image.region = fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height});
     return image;
@@ -37,7 +37,7 @@ PassRegion regionOfCopy(const PixelRect& rect) {
     return fullRunRegion(PassRegion{0, 0, rect.width, rect.height});
 }
 
-void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, PixelBuffer& pixels) {
+void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, const PixelBuffer& pixels) {
     for (uint32_t row = 0; row < rect.height; ++row) {
         const uint8_t* from = rowOf(shape, rect, row);
         uint8_t* to = pixelRow(pixels, row);

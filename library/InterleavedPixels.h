@@ -41,5 +41,5 @@ PassRegion regionOfCopy(const PixelRect& rect);
 
 // The rectangle's pixels into the top-left corner of pixels (at least the
 // rectangle's size; its width is its row stride), and back.
-void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, PixelBuffer& pixels);
+void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, const PixelBuffer& pixels);
 void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const PixelRect& rect);

@@ -4,7 +4,7 @@
 # harness, run under wine), runs all three and prints the figures side by
 # side with the ratios of the speed targets. Everything but the full run's
 # cases is single-threaded; those use 1, 2, 4, 8 and all workers. It checks
-# nothing.
+# nothing. Last, the morvane command against `vips copy` (bench/morvane-bench.sh).
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +14,7 @@ jobs=$(nproc)
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench >/dev/null
+cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench morvane >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -101,3 +101,8 @@ END {
     print ""
     print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
 }' "$native" "$win32" "$win64"
+
+# The morvane command on image files against libvips' own copy of them.
+echo ""
+echo "The morvane command (Release) against vips copy:"
+"$root/bench/morvane-bench.sh" "$build/bench-native/command/morvane" "$root/samples/coffee.png"

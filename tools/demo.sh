@@ -3,7 +3,9 @@
 # bundled sample photograph, with the dialog driven to the given settings:
 #   tools/demo.sh [LIGHT DARK METHOD]      (default 12 12 2)
 # Writes out/coffee-morvane.png (the filtered document) and
-# out/dialog.png (a screenshot of the open dialog).
+# out/dialog.png (a screenshot of the open dialog); then builds the morvane
+# command and runs it on the same photograph with the same settings:
+# out/coffee-morvane-command.png.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -25,6 +27,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
     '$build/win32/wine-run.sh' '$build/win32/tools/testhost/testhost.exe' \
         --module '$build/win32/Kelvorin.8bf' --dialog '$script' \
         '$root/samples/coffee.png' '$out/coffee-morvane.png'"
+cmake -S "$root" -B "$build/command" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build/command" -j "$(nproc)" --target morvane
+"$build/command/command/morvane" --light "$light" --dark "$dark" --method "$method" \
+    "$root/samples/coffee.png" -o "$out/coffee-morvane-command.png"
 echo "module:     $build/win32/Kelvorin.8bf"
 echo "result:     $out/coffee-morvane.png (Light $light, Dark $dark, Method $method)"
 echo "screenshot: $out/dialog.png"
+echo "command:    $out/coffee-morvane-command.png ($build/command/command/morvane; with method 2"
+echo "            from the state the module has when loaded, so its texture differs from the"
+echo "            module's, whose previews in the dialog drew from the source first)"

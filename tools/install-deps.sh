@@ -9,7 +9,7 @@ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 wine wine32:i386 wine64 xvfb x11-utils
 googletest libbenchmark-dev libopencv-dev libstb-dev
 clang libclang-rt-14-dev clang-format clang-tidy cppcheck
-imagemagick
+imagemagick time
 pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
 "

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds everything and runs every test: the portable core natively under
-# AddressSanitizer and UBSan, the worker threads' tests under
+# Builds everything and runs every test: the portable core, the library
+# libkelvorin (and its installation) and the morvane command on real files
+# natively under AddressSanitizer and UBSan, the worker threads' tests under
 # ThreadSanitizer, then for each of the 32-bit and the 64-bit Windows builds
 # the unit tests and the real Kelvorin.8bf with the test host of its
-# machine, under wine with a virtual display, and last the fuzzer of the
-# entry point.
+# machine, under wine with a virtual display (the 32-bit one also against
+# the native morvane), and last the fuzzer of the entry point.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -17,18 +18,20 @@ screens=$((jobs < 4 ? jobs : 4))
 cmake -S "$root" -B "$build/native" -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
     -DKELVORIN_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
+# The 32-bit build's tests compare the native morvane command with the module.
 cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
+    -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens -DKELVORIN_MORVANE="$build/native/command/morvane"
 cmake --build "$build/win32" -j "$jobs"
 cmake -S "$root" -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" \
     -DKELVORIN_WERROR=ON -DKELVORIN_SCREENS=$screens
 cmake --build "$build/win64" -j "$jobs"
 
 (cd "$build/native" && ctest --output-on-failure -j "$jobs")
-# The unit tests of the full run's worker threads under ThreadSanitizer.
+# The unit tests of the full run's worker threads, and the library's runs on
+# several threads at once, under ThreadSanitizer.
 cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVORIN_WERROR=ON
-cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests
+cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_library_tests
 (cd "$build/tsan" && ctest --output-on-failure -L unit)
 # wine keeps the display its first process found, so the display comes first:
 # screen 0 of the tests that open windows.

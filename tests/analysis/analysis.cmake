@@ -1,4 +1,5 @@
-# Static analysis of the module's sources: clang-tidy with the checks of the
+# Static analysis of the module's sources (natively also the library's and the
+# command's): clang-tidy with the checks of the
 # committed .clang-tidy, natively on the portable sources and in the 32-bit
 # Windows build on the Windows ones, and cppcheck on all of them natively.
 # Any finding fails the test.
@@ -9,6 +10,12 @@ else()
                ${KELVORIN_DIALOG_PORTABLE} ${KELVORIN_ENTRY_PORTABLE})
 endif()
 list(TRANSFORM analysed PREPEND ${CMAKE_SOURCE_DIR}/)
+# Natively, the library and the command too.
+if(NOT WIN32)
+  file(GLOB beside_module CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/library/*.cpp
+       ${CMAKE_SOURCE_DIR}/command/*.cpp)
+  list(APPEND analysed ${beside_module})
+endif()
 
 find_program(CLANG_TIDY_PROGRAM clang-tidy)
 if(CLANG_TIDY_PROGRAM AND (NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 4))
@@ -39,6 +46,7 @@ if(CPPCHECK_PROGRAM AND NOT WIN32)
                    --enable=warning,performance,portability,style --inline-suppr
                    --suppressions-list=${CMAKE_CURRENT_LIST_DIR}/cppcheck-suppressions.txt
                    --error-exitcode=1 ${CMAKE_SOURCE_DIR}/host ${CMAKE_SOURCE_DIR}/imaging
-                   ${CMAKE_SOURCE_DIR}/run ${CMAKE_SOURCE_DIR}/dialog ${CMAKE_SOURCE_DIR}/entry)
+                   ${CMAKE_SOURCE_DIR}/run ${CMAKE_SOURCE_DIR}/dialog ${CMAKE_SOURCE_DIR}/entry
+                   ${CMAKE_SOURCE_DIR}/library ${CMAKE_SOURCE_DIR}/command)
   set_tests_properties(analysis_cppcheck PROPERTIES TIMEOUT 300 LABELS analysis)
 endif()

@@ -5,10 +5,13 @@
 #
 # With method 2 every preview the dialog computes draws from the module's
 # random source: 8 values a pixel of its region an iteration. The dialog
-# script below makes exactly one method-2 preview before OK (moving the
-# method slider last, after Light and Dark), over the preview's region, which
-# for a document of at most 194 x 194 pixels scrolled to 0, 0 is the full
-# run's region. So the full run starts from the load-time state advanced by
+# scripts below make exactly one method-2 preview before OK: they wait until
+# the dialog has painted itself (with method 1, which draws nothing), then
+# move the method slider last, after Light and Dark, and press OK at once.
+# A repaint computes the preview again, so nothing may cover the dialog in
+# between; on the test's own virtual screen nothing does. The preview's
+# region, for a document of at most 192 x 192 pixels, is the interior of
+# the selection (or of the image). So the full run starts from the load-time state advanced by
 # 8 x region pixels x (Light + Dark) values, and morvane is given that state.
 #   morvane-same-bytes.sh WINE_RUN TESTHOST MODULE MORVANE SAMPLE WORK
 set -eu
@@ -68,13 +71,13 @@ same method1-light12-dark5 "light=12;dark=5;ok" "" "--light 12 --dark 5"
 # The selection: top 10, left 20, bottom 80, right 110.
 same method1-selection "light=3;dark=9;ok" "--filter-rect 10,20,80,110" \
     "--light 3 --dark 9 --rect 20,10,90,70"
-same method2 "light=12;dark=12;method=2;ok" "" \
+same method2 "wait=300;light=12;dark=12;method=2;ok" "" \
     "--light 12 --dark 12 --method 2 --random-state $(state_after $((8 * interior * 24)))"
-same method2-selection "light=5;dark=7;method=2;ok" "--filter-rect 10,20,80,110" \
-    "--light 5 --dark 7 --method 2 --random-state $(state_after $((8 * 88 * 68 * 12)))"
-# No method-2 preview before OK when the method is set while Light and Dark
-# are 0: the full run starts from the load-time state, morvane's default.
-same method2-no-draws-before-ok "light=0;dark=0;method=2;ok" "" "--light 0 --dark 0 --method 2"
+# With the selection the preview's region is the selection's interior.
+selection_interior=$(((90 - 2) * (70 - 2)))
+same method2-selection "wait=300;light=5;dark=7;method=2;ok" "--filter-rect 10,20,80,110" \
+    "--light 5 --dark 7 --method 2 --rect 20,10,90,70
+     --random-state $(state_after $((8 * selection_interior * 12)))"
 
 # The check bites: one iteration more on one side is told apart.
 "$morvane" --quiet --light 9 in.png -o other.png

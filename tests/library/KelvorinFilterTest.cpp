@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -287,6 +288,40 @@ TEST(KelvorinCallbacks, ACancelLeavesTheImageAsItWas) {
             EXPECT_EQ(settings.random.upper, completed.random.upper);
             EXPECT_EQ(settings.random.lower, completed.random.lower);
         }
+    }
+}
+
+// Runs on several threads at once, each over its own image, give what
+// each gives alone: nothing writable is shared.
+TEST(KelvorinThreads, RunsAtOnceGiveWhatEachGivesAlone) {
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<TestImage>> images;
+    std::vector<Reference> expected;
+    std::vector<kelvorin_settings> settings(kThreads);
+    for (int i = 0; i < kThreads; ++i) {
+        const kelvorin_layout layout = i % 2 == 0 ? KELVORIN_RGBA : KELVORIN_RGB;
+        images.push_back(std::make_unique<TestImage>(160, 120, layout, 0, 0, 20 + i));
+        kelvorin_settings_init(&settings[i]);
+        settings[i].method = 1 + i % 2;
+        settings[i].workers = 2;
+        settings[i].random = kelvorin_random_state{1000u + unsigned(i), 2000u + unsigned(i)};
+        expected.push_back(plainRun(*images.back(), kelvorin_rect{0, 0, 160, 120}, 8, 8,
+                                    settings[i].method, settings[i].random));
+    }
+    std::vector<std::thread> threads;
+    std::vector<kelvorin_status> status(kThreads, KELVORIN_ERROR_INTERNAL);
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back(
+            [&, i] { status[i] = kelvorin_filter(&images[i]->image, nullptr, &settings[i]); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(status[i], KELVORIN_OK);
+        EXPECT_TRUE(images[i]->block == expected[i].block) << i;
+        EXPECT_EQ(settings[i].random.upper, expected[i].random.upper) << i;
+        EXPECT_EQ(settings[i].random.lower, expected[i].random.lower) << i;
     }
 }
 
