@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <random>
@@ -105,16 +106,52 @@ void iterate() {
 
 // The full run after OK: Light 8 and Dark 8 on the fastest path, with a
 // given number of workers (0: as many as the module takes by itself, one
-// per processor). Scratch from the heap, installed as the pixel memory.
-void* allocateScratch(void*, size_t bytes) {
-    return ::operator new(bytes);
-}
-void releaseScratch(void*, void* block) {
-    ::operator delete(block);
-}
-const MemorySource heapScratch{allocateScratch, releaseScratch, nullptr};
+// per processor). Scratch from the heap, installed as the pixel memory,
+// which counts the bytes held at once: a run made while setting up puts
+// its largest figure into the label.
+struct HeapScratch {
+    size_t held = 0;
+    size_t peak = 0;
+};
+HeapScratch heapCounts;
 
-template <unsigned workers>
+// Each block starts with its size.
+constexpr size_t kBlockHeader = 16;
+
+void* allocateScratch(void* context, size_t bytes) {
+    HeapScratch& counts = *static_cast<HeapScratch*>(context);
+    unsigned char* block = static_cast<unsigned char*>(::operator new(bytes + kBlockHeader));
+    std::memcpy(block, &bytes, sizeof bytes);
+    counts.held += bytes;
+    counts.peak = std::max(counts.peak, counts.held);
+    return block + kBlockHeader;
+}
+void releaseScratch(void* context, void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    unsigned char* start = static_cast<unsigned char*>(block) - kBlockHeader;
+    size_t bytes = 0;
+    std::memcpy(&bytes, start, sizeof bytes);
+    static_cast<HeapScratch*>(context)->held -= bytes;
+    ::operator delete(start);
+}
+const MemorySource heapScratch{allocateScratch, releaseScratch, &heapCounts};
+
+// In place over the first image, the random state going on from run to run.
+RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
+
+std::string scratchLabel(int method, unsigned workers) {
+    heapCounts.peak = 0;
+    runFullPasses(firstBuffer, interior, 8, 8, method, fullRunRandom, nullptr, workers);
+    const double image = double(kImageWidth) * kImageHeight * 4;
+    char text[96];
+    std::snprintf(text, sizeof text, ", scratch %.2f MB (%.3f of the image)",
+                  double(heapCounts.peak) / 1e6, double(heapCounts.peak) / image);
+    return text;
+}
+
+template <int method, unsigned workers>
 bool setUpFullRun(std::string& label) {
     selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
     if (!makePair(label)) {
@@ -123,6 +160,7 @@ bool setUpFullRun(std::string& label) {
     usePixelMemory(&heapScratch);
     const unsigned count = workers != 0 ? workers : std::min(availableProcessors(), kMaxWorkers);
     label += " with " + std::to_string(count) + (count == 1 ? " worker" : " workers");
+    label += scratchLabel(method, workers);
     return true;
 }
 
@@ -130,9 +168,6 @@ bool setUpFullRun(std::string& label) {
 // run's own checking.
 void reportNothing(void*, int32_t, int32_t) {}
 void goOn(void*) {}
-
-// In place over the first image, the random state going on from run to run.
-RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
 
 template <int method, unsigned workers>
 void fullRun() {
@@ -171,8 +206,9 @@ std::string previewLabel(unsigned w, unsigned h) {
     const PassRegion window{w / 3, h / 2, w / 3 + p.width, h / 2 + p.height};
     const size_t scratch = previewScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
                                                workspace.dark, workspace.method);
-    return std::to_string(w) + " x " + std::to_string(h) + ", preview " + std::to_string(p.width) +
-           " x " + std::to_string(p.height) + ", scratch " + std::to_string(scratch / 1024) +
+    // No commas: the figures go out as CSV.
+    return std::to_string(w) + " x " + std::to_string(h) + "; preview " + std::to_string(p.width) +
+           " x " + std::to_string(p.height) + "; scratch " + std::to_string(scratch / 1024) +
            " KiB";
 }
 
@@ -246,29 +282,37 @@ std::vector<Case> cases() {
         {"method 2 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<2>, releaseAll});
     list.push_back(
         {"method 2 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<2>, releaseAll});
-    list.push_back({"full run method 1 (1 worker)", setUpFullRun<1>, fullRun<1, 1>, releaseAll});
-    list.push_back({"full run method 1 (2 workers)", setUpFullRun<2>, fullRun<1, 2>, releaseAll});
-    list.push_back({"full run method 1 (4 workers)", setUpFullRun<4>, fullRun<1, 4>, releaseAll});
-    list.push_back({"full run method 1 (8 workers)", setUpFullRun<8>, fullRun<1, 8>, releaseAll});
-    list.push_back({"full run method 1 (all workers)", setUpFullRun<0>, fullRun<1, 0>, releaseAll});
-    list.push_back({"full run method 2 (1 worker)", setUpFullRun<1>, fullRun<2, 1>, releaseAll});
-    list.push_back({"full run method 2 (2 workers)", setUpFullRun<2>, fullRun<2, 2>, releaseAll});
-    list.push_back({"full run method 2 (4 workers)", setUpFullRun<4>, fullRun<2, 4>, releaseAll});
-    list.push_back({"full run method 2 (8 workers)", setUpFullRun<8>, fullRun<2, 8>, releaseAll});
-    list.push_back({"full run method 2 (all workers)", setUpFullRun<0>, fullRun<2, 0>, releaseAll});
+    list.push_back({"full run method 1 (1 worker)", setUpFullRun<1, 1>, fullRun<1, 1>, releaseAll});
+    list.push_back(
+        {"full run method 1 (2 workers)", setUpFullRun<1, 2>, fullRun<1, 2>, releaseAll});
+    list.push_back(
+        {"full run method 1 (4 workers)", setUpFullRun<1, 4>, fullRun<1, 4>, releaseAll});
+    list.push_back(
+        {"full run method 1 (8 workers)", setUpFullRun<1, 8>, fullRun<1, 8>, releaseAll});
+    list.push_back(
+        {"full run method 1 (all workers)", setUpFullRun<1, 0>, fullRun<1, 0>, releaseAll});
+    list.push_back({"full run method 2 (1 worker)", setUpFullRun<2, 1>, fullRun<2, 1>, releaseAll});
+    list.push_back(
+        {"full run method 2 (2 workers)", setUpFullRun<2, 2>, fullRun<2, 2>, releaseAll});
+    list.push_back(
+        {"full run method 2 (4 workers)", setUpFullRun<2, 4>, fullRun<2, 4>, releaseAll});
+    list.push_back(
+        {"full run method 2 (8 workers)", setUpFullRun<2, 8>, fullRun<2, 8>, releaseAll});
+    list.push_back(
+        {"full run method 2 (all workers)", setUpFullRun<2, 0>, fullRun<2, 0>, releaseAll});
     list.push_back({"preview refresh method 1 (1 MP)", setUpSmallDocument<1>, refreshPreview,
                     releaseDocument});
-    list.push_back({"preview refresh method 1 (24 MP, 192)", setUpCameraDocument<1, 192, 192>,
+    list.push_back({"preview refresh method 1 (24 MP 192)", setUpCameraDocument<1, 192, 192>,
                     refreshPreview, releaseDocument});
-    list.push_back({"preview refresh method 1 (24 MP, 384)", setUpCameraDocument<1, 384, 339>,
+    list.push_back({"preview refresh method 1 (24 MP 384)", setUpCameraDocument<1, 384, 339>,
                     refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 1 (large)", setUpLargeDocument<1>, refreshPreview,
                     releaseDocument});
     list.push_back({"preview refresh method 2 (1 MP)", setUpSmallDocument<2>, refreshPreview,
                     releaseDocument});
-    list.push_back({"preview refresh method 2 (24 MP, 192)", setUpCameraDocument<2, 192, 192>,
+    list.push_back({"preview refresh method 2 (24 MP 192)", setUpCameraDocument<2, 192, 192>,
                     refreshPreview, releaseDocument});
-    list.push_back({"preview refresh method 2 (24 MP, 384)", setUpCameraDocument<2, 384, 339>,
+    list.push_back({"preview refresh method 2 (24 MP 384)", setUpCameraDocument<2, 384, 339>,
                     refreshPreview, releaseDocument});
     list.push_back({"preview refresh method 2 (large)", setUpLargeDocument<2>, refreshPreview,
                     releaseDocument});

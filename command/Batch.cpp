@@ -29,7 +29,10 @@ size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBa
     // threads shared among the files at work.
     const unsigned perFile = std::max(1u, static_cast<unsigned>(threads / atOnce));
     const unsigned workers = atOnce == 1 && options.threads == 0 ? 0 : perFile;
-    vips_concurrency_set(static_cast<int>(perFile));
+    // libvips decodes and encodes a file on about one thread whatever its
+    // thread count; more threads only hold more buffers (some 30 MB more at
+    // 24 MP), so it gets two at most.
+    vips_concurrency_set(static_cast<int>(std::min(perFile, 2u)));
 
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};

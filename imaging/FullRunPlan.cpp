@@ -52,7 +52,8 @@ FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) 
         const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + 15) & ~uintptr_t(15);
         codes = reinterpret_cast<uint16_t*>(at);
     }
-    return FullRunBandRows{ring, band > 0 ? edge : nullptr, codes};
+    return FullRunBandRows{ring, band > 0 ? edge : nullptr, codes,
+                           static_cast<size_t>(bandBlockBytes(plan, band))};
 }
 
 void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
@@ -73,7 +74,8 @@ void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
         depth = std::min(depth, std::max(rows / bands / 2, 1u));
     }
     plan.stepRows = stepWanted != 0 ? stepWanted : kAutomaticStepRows;
-    // Within the share of the image: fewer bands first, then a smaller
+    // Within the share of the image: fewer bands first (a band holds about
+    // twice the depth in rows of scratch), then a smaller
     // automatic depth, even where it can be (a batch of an even number of
     // iterations ends in the image without a copy).
     const uint64_t share = uint64_t(plan.stride) * imageHeight * 4 / kScratchShare;
@@ -84,7 +86,10 @@ void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
             break;
         }
         if (bands > workers) {
-            --bands;
+            // A whole number of bands per worker, where it can be, so that
+            // no worker has a band more than the others in a phase.
+            bands = bands % workers != 0 ? bands - bands % workers : bands - workers;
+            bands = std::max(bands, workers);
         } else if (depthWanted == 0 && depth > 1) {
             depth = depth > 2 ? (depth - 1) & ~1u : 1;
         } else {

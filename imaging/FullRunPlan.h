@@ -52,6 +52,7 @@ struct FullRunBandRows {
     // The by-chance codes' room of the vector paths (kByChanceCodes,
     // 16-byte aligned); null where none is needed.
     uint16_t* codes;
+    std::size_t bytes;  // of the whole block, which starts at ring
 };
 
 struct FullRunPlan {
@@ -84,9 +85,10 @@ unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t tot
 // Sets depth, stepRows, ringRows and bands for plan.workers, plan.region,
 // plan.total and plan.path (and the image's height, for the scratch share),
 // from the depth and step asked for (0: automatic). An automatic depth is
-// the largest up to kAutomaticBatchDepth whose scratch stays within the
-// share; the bands are the fewest of kBandsPerWorker per worker, one per
-// worker, that fit. Then cuts the bands (cutIntoBands).
+// the largest up to kAutomaticBatchDepth (even where it can be) whose
+// scratch stays within the share; the bands are the most of
+// kBandsPerWorker, ... 2, 1 per worker that fit. Then cuts the bands
+// (cutIntoBands).
 void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
                   unsigned stepWanted);
 

@@ -114,6 +114,18 @@ void iterateRows(const FullRunPlan& plan, uint32_t iteration, uint32_t top, uint
     }
 }
 
+// A band's block is new to the run: the worker that sweeps it first writes
+// it page by page before the sweep. A first touch in the sweep itself, a
+// read by the kernels before their write, would cost two faults a page (a
+// shared zero page, then a copy), each stopping every worker's processor.
+void touchBlock(const FullRunBandRows& rows) {
+    constexpr size_t kPageBytes = 4096;
+    unsigned char* block = reinterpret_cast<unsigned char*>(rows.ring);
+    for (size_t at = 0; at < rows.bytes; at += kPageBytes) {
+        block[at] = 0;
+    }
+}
+
 // The upper word where the plain run's sequence stands at the first draw of
 // `row` (first column of the region) in `iteration`.
 uint32_t upperWordAt(const FullRunPlan& plan, uint32_t iteration, uint32_t row) {
@@ -171,6 +183,9 @@ void sweepBand(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned b
         } else if (plan.byChance) {
             upperWord[j] = upperWordAt(plan, first + j, low[j]);
         }
+    }
+    if (first == 0) {
+        touchBlock(plan.rows[band]);
     }
     // The rows next to the region, which never change, as the odd levels'
     // first and last rows read them.

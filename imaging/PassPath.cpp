@@ -1,5 +1,7 @@
 #include "imaging/PassPath.h"
 
+#include <atomic>
+
 #include "imaging/CpuFeatures.h"
 
 namespace {
@@ -12,8 +14,9 @@ PassPath bestPath() {
 #endif
 }
 
-bool pathChosen = false;
-PassPath chosenPath = PassPath::scalar;
+// The path in use: -1 until the first call chooses the best one. Atomic, so
+// that runs on several threads may ask at once (all choose the same).
+std::atomic<int> chosenPath{-1};
 
 }  // namespace
 
@@ -33,19 +36,19 @@ bool passPathAvailable(PassPath path) {
 }
 
 PassPath currentPassPath() {
-    if (!pathChosen) {
-        chosenPath = bestPath();
-        pathChosen = true;
+    int path = chosenPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        path = static_cast<int>(bestPath());
+        chosenPath.store(path, std::memory_order_relaxed);
     }
-    return chosenPath;
+    return static_cast<PassPath>(path);
 }
 
 bool selectPassPath(PassPath path) {
     if (!passPathAvailable(path)) {
         return false;
     }
-    chosenPath = path;
-    pathChosen = true;
+    chosenPath.store(static_cast<int>(path), std::memory_order_relaxed);
     return true;
 }
 

@@ -10,32 +10,15 @@
 
 namespace {
 
-// A block of the installed pixel memory, given back when it goes out of
-// scope.
-class ScratchBlock {
+// A scratch of the call's own, given back when the call ends.
+class OwnScratch {
   public:
-    // No block for 0 bytes.
-    explicit ScratchBlock(std::size_t bytes) : memory_(pixelMemory()) {
-        if (bytes == 0) {
-            return;
-        }
-        if (memory_ == nullptr) {
-            throw std::bad_alloc();
-        }
-        block_ = memory_->allocate(memory_->context, bytes);
-    }
-    ScratchBlock(const ScratchBlock&) = delete;
-    ScratchBlock& operator=(const ScratchBlock&) = delete;
-    ~ScratchBlock() {
-        if (block_ != nullptr) {
-            memory_->release(memory_->context, block_);
-        }
-    }
-    void* get() const { return block_; }
+    OwnScratch() = default;
+    OwnScratch(const OwnScratch&) = delete;
+    OwnScratch& operator=(const OwnScratch&) = delete;
+    ~OwnScratch() { scratch.release(); }
 
-  private:
-    const MemorySource* memory_;
-    void* block_ = nullptr;
+    PreviewScratch scratch{nullptr, 0};
 };
 
 // `r` grown by `by` on each side, clipped to `within`; computed in 64 bits.
@@ -105,8 +88,8 @@ uint32_t powerMod(uint32_t base, uint64_t exponent, uint32_t m) {
 
 // Where method 2's upper word stands at a pixel of the full run's sequence.
 // Jumpable starts are moved by powers of the factor of one pixel's eight
-// draws, so no count is ever formed that could wrap; other starts are
-// stepped.
+// draws, so no count is ever formed that could wrap; other starts (never
+// reached from the module's start) by advanceRandomWord.
 class DrawPositions {
   public:
     DrawPositions(const RandomState& start, const PassRegion& full)
@@ -118,18 +101,12 @@ class DrawPositions {
           row_(powerMod(pixel_, full.width(), m_)),
           iteration_(powerMod(pixel_, full.pixelCount(), m_)) {}
 
-    bool jumpable() const { return jumpable_; }
-
     // The upper word before the draws of pixel (x, y) in iteration i.
     uint32_t at(uint32_t i, uint32_t x, uint32_t y) const {
         const uint64_t rowOffset = uint64_t(y - full_.top) * full_.width() + (x - full_.left);
         if (!jumpable_) {
-            uint32_t word = start_;
             const uint64_t draws = 8 * (uint64_t(i) * full_.pixelCount() + rowOffset);
-            for (uint64_t k = 0; k < draws; ++k) {
-                word = stepRandomWord(word, kUpperMultiplier);
-            }
-            return word;
+            return advanceRandomWord(start_, kUpperMultiplier, draws);
         }
         const uint32_t factor =
             mulMod(powerMod(iteration_, i, m_), powerMod(pixel_, rowOffset, m_), m_);
@@ -139,10 +116,7 @@ class DrawPositions {
     // The upper word one row of the full region further on than `word`.
     uint32_t rowBelow(uint32_t word) const {
         if (!jumpable_) {
-            for (uint64_t k = 0; k < 8 * uint64_t(full_.width()); ++k) {
-                word = stepRandomWord(word, kUpperMultiplier);
-            }
-            return word;
+            return advanceRandomWord(word, kUpperMultiplier, 8 * uint64_t(full_.width()));
         }
         return mulMod(word, row_, m_);
     }
@@ -166,20 +140,79 @@ void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::s
 
 }  // namespace
 
+void PreviewScratch::release() {
+    const MemorySource* memory = pixelMemory();
+    if (block != nullptr && memory != nullptr) {
+        memory->release(memory->context, block);
+    }
+    block = nullptr;
+    bytes = 0;
+}
+
+namespace {
+
+// The bytes of each of the two buffers and of the whole scratch: the two
+// buffers, then the codes' room where the path needs it.
+struct ScratchLayout {
+    std::size_t bufferBytes;
+    std::size_t totalBytes;
+};
+
+ScratchLayout layoutOf(const PreviewShape& shape, int32_t method, PassPath path) {
+    if (shape.target.empty()) {
+        return ScratchLayout{0, 0};
+    }
+    const std::size_t buffer = pixelBytes(shape.scratch.width(), shape.scratch.height());
+    const std::size_t buffers = checkedProduct(buffer, 2);
+    const std::size_t codes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
+    if (buffers > SIZE_MAX - codes) {
+        throw std::bad_alloc();
+    }
+    return ScratchLayout{buffer, buffers + codes};
+}
+
+// At least `bytes` in `scratch`: the block it holds when large enough, else
+// a new one in its place.
+void growScratch(PreviewScratch& scratch, std::size_t bytes) {
+    if (scratch.block != nullptr && scratch.bytes >= bytes) {
+        return;
+    }
+    scratch.release();
+    const MemorySource* memory = pixelMemory();
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    scratch.block = memory->allocate(memory->context, bytes);
+    scratch.bytes = bytes;
+}
+
+PassPath pathFor(int32_t method, const RandomState& start) {
+    // The vector by-chance kernels need a jumpable word.
+    if (method != 1 && !isJumpableWord(start.upper, kUpperMultiplier)) {
+        return PassPath::scalar;
+    }
+    return currentPassPath();
+}
+
+}  // namespace
+
 std::size_t previewScratchBytes(const PassRegion& filterArea, const PassRegion& window,
                                 int32_t light, int32_t dark, int32_t method) {
-    const PreviewShape shape = shapeOf(filterArea, window, light, dark);
-    if (shape.target.empty()) {
-        return 0;
-    }
-    const std::size_t buffers =
-        checkedProduct(pixelBytes(shape.scratch.width(), shape.scratch.height()), 2);
-    return buffers + (usesCodeRoom(method, currentPassPath()) ? kCodeRoomBytes : 0);
+    return layoutOf(shapeOf(filterArea, window, light, dark), method, currentPassPath()).totalBytes;
 }
 
 void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
                       const PassRegion& window, int32_t light, int32_t dark, int32_t method,
                       const RandomState& start, uint32_t* out, std::size_t outStride) {
+    OwnScratch own;
+    runPreviewPasses(document, filterArea, window, light, dark, method, start, out, outStride,
+                     own.scratch);
+}
+
+void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
+                      const PassRegion& window, int32_t light, int32_t dark, int32_t method,
+                      const RandomState& start, uint32_t* out, std::size_t outStride,
+                      PreviewScratch& scratch) {
     if (window.empty()) {
         return;
     }
@@ -193,27 +226,20 @@ void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
     }
 
     const PassRegion& s = shape.scratch;
-    const std::size_t bytes = pixelBytes(s.width(), s.height());
-    const ScratchBlock first(bytes);
-    const ScratchBlock second(bytes);
-    uint32_t* buffers[2] = {static_cast<uint32_t*>(first.get()),
-                            static_cast<uint32_t*>(second.get())};
+    const PassPath path = pathFor(method, start);
+    const ScratchLayout layout = layoutOf(shape, method, path);
+    growScratch(scratch, layout.totalBytes);
+    uint8_t* const block = static_cast<uint8_t*>(scratch.block);
+    uint32_t* buffers[2] = {reinterpret_cast<uint32_t*>(block),
+                            reinterpret_cast<uint32_t*>(block + layout.bufferBytes)};
+    uint16_t* const codes =
+        usesCodeRoom(method, path) ? alignedCodes(block + 2 * layout.bufferBytes) : nullptr;
     const uint32_t* from = document.pixels + s.top * docStride + s.left;
     copyRows(from, docStride, buffers[0], s.width(), s.width(), s.height());
     copyRows(from, docStride, buffers[1], s.width(), s.width(), s.height());
 
     const bool byChance = method != 1;
     const DrawPositions draws(start, shape.full);
-    PassPath path = currentPassPath();
-    if (byChance && !draws.jumpable()) {
-        path = PassPath::scalar;
-    }
-    uint16_t* codes = nullptr;
-    const std::size_t codeBytes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
-    const ScratchBlock codeRoom(codeBytes);
-    if (codeBytes != 0) {
-        codes = alignedCodes(codeRoom.get());
-    }
 
     const uint32_t lightCount = uint32_t(std::max(light, 0));
     const PassRegion& full = shape.full;

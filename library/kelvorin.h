@@ -117,7 +117,8 @@ KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const 
  * layout) the pixels that kelvorin_filter with the same rect and settings
  * would give within window, without changing the image or the settings'
  * random state. Its work follows the window's size, not the image's.
- * window must lie inside the image; it need not lie inside rect. */
+ * window must lie inside the image; it need not lie inside rect. out must
+ * not overlap the image. */
 KELVORIN_API kelvorin_status kelvorin_filter_window(const kelvorin_image* image,
                                                     const kelvorin_rect* rect,
                                                     const kelvorin_rect* window,

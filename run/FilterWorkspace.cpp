@@ -16,6 +16,7 @@ void FilterWorkspace::prepare() {
     previewTop = 0;
     previewLeftMax = 0;
     previewTopMax = 0;
+    previewScratch = PreviewScratch{nullptr, 0};
     previewBuffer.init();
     previewBuffer.width = kPreviewSize;
     previewBuffer.height = kPreviewSize;
@@ -41,6 +42,7 @@ void FilterWorkspace::sizePreview(uint32_t width, uint32_t height) {
 }
 
 void FilterWorkspace::releaseBuffers() {
+    previewScratch.release();
     previewBuffer.release();
     previewBuffer.destroy();
 }
@@ -53,6 +55,7 @@ void FilterWorkspace::runDialog(ChooseParameters choose) {
         prepare();
         const intptr_t choice = choose(*this);
         if (choice == 0) {
+            previewScratch.release();
             runFullRun();
         } else if (choice == -1) {
             // The failure keeps the write pass from running.

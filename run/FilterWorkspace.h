@@ -10,6 +10,7 @@
 
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/PreviewPasses.h"
 
 struct FilterWorkspace;
 
@@ -20,6 +21,9 @@ using ChooseParameters = intptr_t (*)(FilterWorkspace& workspace);
 
 struct FilterWorkspace {
     PixelBuffer previewBuffer;  // the preview window's pixels, 192 x 192 or more
+    // The previews' scratch, kept from one preview to the next while the
+    // dialog is open.
+    PreviewScratch previewScratch;
     int32_t light;
     int32_t dark;
     int32_t method;
@@ -33,8 +37,9 @@ struct FilterWorkspace {
     // Asks for the parameters with choose over documentBuffer and leaves in
     // it the filtered image (OK) or, untouched, the document as read
     // (Cancel). A dialog that cannot be created is a failure: the result
-    // word gets filterBadParameters. Releases the preview's buffer on every
-    // path, a raised host error included.
+    // word gets filterBadParameters. Releases the preview's buffer and
+    // scratch on every path, a raised host error included; the scratch goes
+    // before the full run, which then has the memory.
     void runDialog(ChooseParameters choose);
     // Sets the defaults and makes the preview's buffer (192 x 192, black).
     void prepare();
@@ -42,7 +47,8 @@ struct FilterWorkspace {
     // its pixels as the full run from the random source's state would leave
     // them, into previewBuffer's top-left corner (which must hold the
     // window); the rest of previewBuffer is left as it is. documentBuffer is
-    // only read, and the scratch follows the window's size. With method 2
+    // only read, and the scratch (previewScratch) follows the window's size.
+    // With method 2
     // the random source then stands where a preview has always left it:
     // 8 x previewRunRegion(window).pixelCount() x iterations values on.
     // Raises when scratch memory is refused.
@@ -55,7 +61,7 @@ struct FilterWorkspace {
     // 192 x 192 either way; a new size starts black. Raises when the memory
     // is refused, leaving the buffer as it was.
     void sizePreview(uint32_t width, uint32_t height);
-    // Releases and destroys the preview's buffer.
+    // Releases and destroys the preview's buffer and scratch.
     void releaseBuffers();
 };
 

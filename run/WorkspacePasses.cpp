@@ -39,21 +39,6 @@ uint32_t iterationsOf(int32_t light, int32_t dark) {
     return uint32_t(light > 0 ? light : 0) + uint32_t(dark > 0 ? dark : 0);
 }
 
-// The state `count` values further on: jumped when both words allow it,
-// else stepped.
-RandomState advancedBy(const RandomState& state, uint64_t count) {
-    if (isJumpableWord(state.upper, kUpperMultiplier) &&
-        isJumpableWord(state.lower, kLowerMultiplier)) {
-        return jumpRandomState(state, count);
-    }
-    RandomState stepped = state;
-    for (uint64_t i = 0; i < count; ++i) {
-        stepped.upper = stepRandomWord(stepped.upper, kUpperMultiplier);
-        stepped.lower = stepRandomWord(stepped.lower, kLowerMultiplier);
-    }
-    return stepped;
-}
-
 // The module's random source lends its state to a full run and takes back
 // the state the run leaves, however it ends.
 class LentRandomState {
@@ -79,7 +64,7 @@ void FilterWorkspace::runPreview(const PassRegion& window) {
     if (method != 1 && iterations > 0) {
         const PassRegion counted =
             previewRunRegion(area, window.left, window.top, window.width(), window.height());
-        setRandomState(advancedBy(start, 8 * counted.pixelCount() * iterations));
+        setRandomState(advanceRandomState(start, 8 * counted.pixelCount() * iterations));
     }
 }
 

@@ -34,10 +34,15 @@ kelvorin_fault_test(fault_sweep_fail-advance_selection_16bit --generate 150x100 
                     --fail-advance 0:-1 --dialog ok --sweep fail-advance)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # 12000 x 12000 pixels: documentBuffer's 576 MB fit the 32-bit process
-  # beside the host's document, the dialog's copies do not. The real refusal
-  # comes back as memFullErr with every block returned, before any dialog
-  # and without a change to the document.
-  kelvorin_fault_test(memory_dialog_buffers_beyond_address_space --generate 12000x12000
+  # 12000 x 12000 pixels (144 MP): documentBuffer's 576 MB beside the host's
+  # document fit the 32-bit process, and nothing else of the document's size
+  # is made: the dialog opens over it, and Cancel leaves the document as it
+  # was.
+  kelvorin_fault_test(memory_144mp_document_opens_the_dialog --generate 12000x12000
+                      --tile 1024x1024 --dialog cancel --expect-unchanged)
+  # 16000 x 16000 (256 MP): documentBuffer's 1 GB does not fit beside the
+  # host's. The real refusal comes back as memFullErr with every block
+  # returned, before any dialog and without a change to the document.
+  kelvorin_fault_test(memory_document_beyond_address_space_32 --generate 16000x16000
                       --tile 1024x1024 --dialog no-dialog --expect-result -108 --expect-unchanged)
 endif()

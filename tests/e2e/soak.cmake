@@ -35,7 +35,10 @@ kelvorin_screen_test(soak_100_cycles)
 
 # The same with the full run on eight workers and method 2, whose workers
 # take scratch blocks from the host: every block and every thread's traces
-# are gone after each run.
+# are gone after each run. Blocks a cycle: the document and the preview's
+# buffer; the previews' scratch (kept from one preview to the next, made
+# again when one needs more: three times in this script); the full run's
+# image copy and seven workers' scratch.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SOAK_WORKERS_SLACK 3145728)
 else()
@@ -44,7 +47,7 @@ endif()
 add_test(NAME soak_20_cycles_workers
          COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:testhost>
                  --module $<TARGET_FILE:Kelvorin> --generate 300x200
-                 --dialog light=3$<SEMICOLON>method=2$<SEMICOLON>ok --expect-allocations 11
+                 --dialog light=3$<SEMICOLON>method=2$<SEMICOLON>ok --expect-allocations 13
                  --cycles 20 --watch-resources --memory-slack ${SOAK_WORKERS_SLACK} --quiet)
 set_tests_properties(soak_20_cycles_workers PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
                                                        ENVIRONMENT KELVORIN_THREADS=8

@@ -41,8 +41,11 @@ kelvorin_host_test(transfer_host_error_write_pass DIALOG cancel ${KELVORIN_SAMPL
 kelvorin_host_test(transfer_no_tile_size DIALOG no-dialog ${KELVORIN_SAMPLE} --tile 0x64
                    --expect-result -30100 --expect-image ${KELVORIN_SAMPLE})
 
-# Refused memory: the document block, then each of the dialog's buffers.
-foreach(n 1 2 3 4)
+# Refused memory before any dialog: the document block, then the preview's
+# buffer. The blocks taken while the dialog is open (the previews' scratch,
+# the full run's) are refused one by one by the fault sweeps
+# (tests/e2e/faults.cmake).
+foreach(n 1 2)
   kelvorin_host_test(memory_refused_${n} DIALOG no-dialog ${KELVORIN_SAMPLE} --refuse-alloc ${n}
                      --expect-result -108 --expect-image ${KELVORIN_SAMPLE})
 endforeach()
@@ -51,10 +54,18 @@ endforeach()
 kelvorin_host_test(memory_no_suite DIALOG cancel ${KELVORIN_SAMPLE} --no-suite
                    --expect-image ${KELVORIN_SAMPLE})
 
-# A document of 2^30 pixels is refused before anything is allocated, and the
-# document is not written.
-kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
-                   --expect-result -108 --expect-allocations 0 --expect-image ${KELVORIN_SAMPLE})
+# A document of 2^30 pixels needs a block of 2^32 bytes: the 32-bit module
+# refuses it before asking for anything, the 64-bit one asks the host (here
+# one with a byte less to give). Either way memFullErr, and the document is
+# not written.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
+                     --expect-result -108 --expect-allocations 0 --expect-image ${KELVORIN_SAMPLE})
+else()
+  kelvorin_host_test(memory_huge_document DIALOG no-dialog ${KELVORIN_SAMPLE} --claim-size 32768x32768
+                     --alloc-limit 4294967295 --expect-result -108 --expect-allocations 1
+                     --expect-image ${KELVORIN_SAMPLE})
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Just under 2^30 pixels with the 16-bit fields: the host cannot give 4 GB to
   # a 32-bit process, and the refusal comes back as memFullErr.

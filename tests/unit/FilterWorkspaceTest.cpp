@@ -34,7 +34,7 @@ struct FilterWorkspaceTest : ::testing::Test {
 };
 
 bool holdsNothing(const FilterWorkspace& ws) {
-    return ws.previewBuffer.pixels == nullptr;
+    return ws.previewBuffer.pixels == nullptr && ws.previewScratch.block == nullptr;
 }
 
 // documentBuffer's pixels.
@@ -313,7 +313,9 @@ TEST_F(FilterWorkspaceTest, EveryBlockGoesBackAfterARefusalAtEachRequest) {
         HostSimulator plain(full, kind.options);
         ASSERT_EQ(plain.runFilter(PluginMain), 0) << kind.name;
         const int requests = plain.allocationCalls;
-        ASSERT_GE(requests, 6) << kind.name;  // document, two previews' buffers and scratch
+        // The document, the preview's two buffers and its scratch (grown
+        // for the larger preview), the full run's.
+        ASSERT_GE(requests, 5) << kind.name;
         for (int refused = 1; refused <= requests; ++refused) {
             const std::string name =
                 std::string(kind.name) + ", request " + std::to_string(refused);

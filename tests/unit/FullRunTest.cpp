@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -461,36 +462,45 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
     }
 }
 
-// A cancel (the check raising) at the first, second, a middle and the last
-// check of a run, for each method and team size: the error comes out, no
-// check follows it, every block goes back, every call came on the calling
-// thread, no worker writes after the run has returned, and method 2's
-// generator stands where the completed run leaves it. How many checks a run
-// makes depends on its size only.
+// A cancel (the check raising) at every check of a run: the first, before
+// any work; those passed as the calling thread's own rows are done, in the
+// sweeps and at the boundaries; those passed while it waits for the others;
+// the last ones, once all work is done. For each method, team size and a
+// state that cannot jump (the plain run): the error comes out, no check
+// follows it, every block goes back, every call came on the calling thread,
+// no worker writes after the run has returned, and method 2's generator
+// stands where the completed run leaves it. How many checks a run makes
+// depends on its size only.
 TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
-    for (int32_t method : {1, 2}) {
-        const Case c{"cancel", 150, 260, {}, 5, 4, method};
+    struct Start {
+        int32_t method;
+        RandomState random;
+        const char* name;
+    };
+    const RandomState jumpable =
+        jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
+    for (const Start& s : {Start{1, jumpable, "method 1"}, Start{2, jumpable, "method 2"},
+                           Start{2, RandomState{7, 0xFFFF0000u}, "method 2, plain"}}) {
+        const Case c{"cancel", 80, 120, {}, 5, 4, s.method};
         Image start;
         start.make(c.width, c.height, rng);
-        const RandomState random =
-            jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 4242);
-        const Outcome completed = runPlain(c, start, random);
+        const Outcome completed = runPlain(c, start, s.random);
         int checks = -1;
-        for (unsigned workers : {1u, 2u, 7u, allWorkers()}) {
+        for (unsigned workers : {1u, 3u, allWorkers()}) {
+            setFullRunTuning(FullRunTuning{4, 0, -1});
             TestMemory fullMemory;
-            const Outcome full = runFull(c, start, random, workers, fullMemory);
+            const Outcome full = runFull(c, start, s.random, workers, fullMemory);
             ASSERT_TRUE(sameOutcome(c, completed, full));
             ASSERT_GE(full.log.checks, 32);
             if (checks >= 0) {
                 ASSERT_EQ(full.log.checks, checks) << workers << " workers";
             }
             checks = full.log.checks;
-            for (int n : {1, 2, checks / 2, checks}) {
-                const std::string name = "method " + std::to_string(method) + ", " +
-                                         std::to_string(workers) + " workers, check " +
-                                         std::to_string(n);
+            for (int n = 1; n <= checks; ++n) {
+                const std::string name = std::string(s.name) + ", " + std::to_string(workers) +
+                                         " workers, check " + std::to_string(n);
                 Image image = start;
-                RandomState state = random;
+                RandomState state = s.random;
                 ProgressLog log;
                 log.cancelAtCheck = n;
                 const FullRunMonitor monitor = log.monitor();
@@ -502,20 +512,89 @@ TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
                              std::logic_error)
                     << name;
                 usePixelMemory(nullptr);
-                EXPECT_EQ(log.checks, n) << name;
-                EXPECT_EQ(memory.allocations, memory.releases) << name;
-                EXPECT_TRUE(memory.onCaller && log.onCaller) << name;
-                EXPECT_TRUE(sameState(state, completed.random)) << name;
+                ASSERT_EQ(log.checks, n) << name;
+                ASSERT_EQ(memory.allocations, memory.releases) << name;
+                ASSERT_TRUE(memory.onCaller && log.onCaller) << name;
+                ASSERT_TRUE(sameState(state, completed.random)) << name;
                 if (n == 1) {
                     // Asked before any work: nothing was written.
-                    EXPECT_EQ(image.pixels, start.pixels) << name;
+                    ASSERT_EQ(image.pixels, start.pixels) << name;
                 }
                 const Image after = image;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                EXPECT_EQ(after.pixels, image.pixels) << name;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_EQ(after.pixels, image.pixels) << name;
             }
         }
     }
+}
+
+// A memory source that any thread may call: counts what it hands out.
+struct SharedMemory {
+    std::atomic<int> allocations{0};
+    std::atomic<int> releases{0};
+
+    static void* allocate(void* context, std::size_t bytes) {
+        ++static_cast<SharedMemory*>(context)->allocations;
+        return ::operator new(bytes);
+    }
+    static void release(void* context, void* block) {
+        if (block != nullptr) {
+            ++static_cast<SharedMemory*>(context)->releases;
+        }
+        ::operator delete(block);
+    }
+};
+
+// Two runs at once on two threads, over different images, each with a team
+// and on each path: each leaves the plain run's bytes and state, and
+// neither touches the module's own random source (under ThreadSanitizer,
+// no data is shared either).
+TEST_F(FullRunTest, TwoRunsAtOnceOnTwoThreadsShareNothing) {
+    struct Run {
+        Case c;
+        unsigned workers;
+        Image start;
+        Outcome expected;
+        Image image;
+        RandomState random;
+    };
+    Run runs[2] = {{{"first", 90, 130, {}, 5, 4, 2}, 3, {}, {}, {}, {}},
+                   {{"second", 70, 150, {}, 6, 3, 2}, 2, {}, {}, {}, {}}};
+    for (Run& r : runs) {
+        r.start.make(r.c.width, r.c.height, rng);
+    }
+    runs[0].random = jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 77);
+    runs[1].random = jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 5000);
+    for (Run& r : runs) {
+        r.expected = runPlain(r.c, r.start, r.random);
+    }
+    SharedMemory memory;
+    const MemorySource source{SharedMemory::allocate, SharedMemory::release, &memory};
+    const RandomState module{kUpperInitialState + 1, kLowerInitialState + 1};
+    setRandomState(module);
+    usePixelMemory(&source);
+    for (PassPath path : availablePaths()) {
+        ASSERT_TRUE(selectPassPath(path));
+        const auto run = [](Run& r, RandomState start) {
+            r.image = r.start;
+            r.random = start;
+            runFullPasses(r.image.buffer, regionOf(r.c), r.c.light, r.c.dark, r.c.method, r.random,
+                          nullptr, r.workers);
+        };
+        const RandomState starts[2] = {runs[0].random, runs[1].random};
+        std::thread other([&] { run(runs[1], starts[1]); });
+        run(runs[0], starts[0]);
+        other.join();
+        for (Run& r : runs) {
+            EXPECT_TRUE(sameImage(r.expected.image, r.image)) << r.c.name << ", " << pathName(path);
+            EXPECT_TRUE(sameState(r.expected.random, r.random)) << r.c.name;
+        }
+        runs[0].random = starts[0];
+        runs[1].random = starts[1];
+    }
+    usePixelMemory(nullptr);
+    EXPECT_TRUE(sameState(randomState(), module));
+    EXPECT_EQ(memory.allocations.load(), memory.releases.load());
 }
 
 // Through the entry point, in a host with the basic suite and in an
@@ -717,11 +796,10 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 }
                 if (s.preview) {
                     EXPECT_TRUE(log.done.empty()) << name;
-                    // Two buffers of the run region, and room for the codes
-                    // on a vector path.
-                    EXPECT_EQ(host.allocationCalls - allocationsBefore,
-                              path == PassPath::scalar ? 2 : 3)
-                        << name;
+                    // One block of scratch, given back here (the dialog keeps
+                    // it for the next preview).
+                    EXPECT_EQ(host.allocationCalls - allocationsBefore, 1) << name;
+                    ws.previewScratch.release();
                 } else {
                     EXPECT_TRUE(
                         soundProgress(log, s.light + s.dark, uint64_t(w - 2) * (h - 2), false))

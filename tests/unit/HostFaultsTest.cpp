@@ -46,12 +46,12 @@ TEST_F(HostFaultsTest, SuccessWithoutABlockIsMemFull) {
     }
     EXPECT_EQ(raised, memFullErr);
 
-    // 1: documentBuffer, 2: the preview's buffer, 3 and 4: its scratch.
+    // 1: documentBuffer, 2: the preview's buffer, 3: its scratch.
     teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
         computePreview(ws);
         return 1;
     };
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         const Document original = testrun::patternDocument(37, 40);
         Document document = original;
         options.refuseAllocationAt = n;

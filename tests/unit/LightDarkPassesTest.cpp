@@ -74,6 +74,7 @@ class PassesTest : public ::testing::Test {
         selectPassPath(savedPath);
         documentBuffer.init();
         ws.previewBuffer.init();
+        ws.previewScratch.release();
         currentFilterRecord = nullptr;
     }
 
@@ -139,7 +140,7 @@ class PassesTest : public ::testing::Test {
             }
             const PassRegion counted = previewRunRegion(area, r.previewLeft, r.previewTop,
                                                         r.previewWidth, r.previewHeight);
-            after = jumpRandomState(start, 8 * counted.pixelCount() * uint64_t(iterations));
+            after = advanceRandomState(start, 8 * counted.pixelCount() * uint64_t(iterations));
         }
         setRandomState(after);
         return Outcome{shown, after};
@@ -324,7 +325,8 @@ TEST_F(PassesTest, EightValuesDrawnPerPixelAndIterationWithMethod2Only) {
 TEST_F(PassesTest, AStateOutsideTheJumpableRangeIsSteppedExactly) {
     makeImages(60, 50);
     for (RandomState odd :
-         {RandomState{0xFFFFFFFFu, 0xFFFFFFFFu}, RandomState{0, 5}, RandomState{7, 0xFFFF0000u}}) {
+         {RandomState{0xFFFFFFFFu, 0xFFFFFFFFu}, RandomState{0, 5}, RandomState{7, 0xFFFF0000u},
+          RandomState{randomModulus(kUpperMultiplier), 9}}) {
         for (PassPath path : availablePaths()) {
             ASSERT_TRUE(selectPassPath(path));
             for (const reference::Run& r : {full(1, 1, 2), preview(2, 1, 2, 0, 0)}) {

@@ -298,12 +298,12 @@ TEST_F(PluginMainTest, HugeDocumentsAreAskedForOrRefusedUntouched) {
 }
 
 TEST_F(PluginMainTest, RefusedAllocationsReturnEveryBlock) {
-    // 1: documentBuffer, 2: the preview's buffer, 3 and 4: its scratch.
+    // 1: documentBuffer, 2: the preview's buffer, 3: its scratch.
     teststub::dialogBehaviour = [](FilterWorkspace& ws) -> intptr_t {
         computePreview(ws);
         return 1;
     };
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         const Document original = testrun::patternDocument(30, 20);
         Document doc = original;
         HostOptions options;

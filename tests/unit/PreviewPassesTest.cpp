@@ -173,36 +173,79 @@ TEST(PreviewPassesTest, SmallImagesAndNoIterations) {
     }
 }
 
-// A refused block at each request: raised, every block given back, the
-// document untouched.
+// A refused block: raised, every block given back (a kept scratch is left
+// empty), the document untouched.
 TEST(PreviewPassesTest, ARefusedBlockGivesEveryBlockBack) {
     const Image image = noise(300, 260, 3);
     const PassRegion area{0, 0, 300, 260}, window{50, 40, 242, 232};
     const RandomState start{kUpperInitialState, kLowerInitialState};
     for (int32_t method : {1, 2}) {
-        RecordingMemory counting;
-        {
-            const UsingMemory using_(counting.source);
-            std::vector<uint32_t> out(size_t(192) * 192);
-            Image document = image;
-            runPreviewPasses(document.buffer(), area, window, 4, 4, method, start, out.data(), 192);
-        }
-        const int requests = int(counting.asked.size());
-        EXPECT_GE(requests, 2);
-        for (int refused = 1; refused <= requests; ++refused) {
+        for (bool kept : {false, true}) {
             RecordingMemory memory;
-            memory.refuseAt = refused;
+            memory.refuseAt = 1;
             const UsingMemory using_(memory.source);
             std::vector<uint32_t> out(size_t(192) * 192);
             Image document = image;
-            EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
-                                          out.data(), 192),
-                         std::bad_alloc)
-                << method << ", " << refused;
+            PreviewScratch scratch{nullptr, 0};
+            if (kept) {
+                EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
+                                              out.data(), 192, scratch),
+                             std::bad_alloc);
+            } else {
+                EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
+                                              out.data(), 192),
+                             std::bad_alloc);
+            }
+            EXPECT_EQ(memory.asked.size(), 1u);
             EXPECT_EQ(memory.held, 0);
+            EXPECT_EQ(scratch.block, nullptr);
             EXPECT_TRUE(document.pixels == image.pixels);
         }
     }
+}
+
+// A kept scratch is asked for only when a preview needs more than it holds,
+// and every preview from it is still the full run's crop.
+TEST(PreviewPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
+    const Image image = noise(400, 330, 11);
+    const PassRegion area{0, 0, 400, 330};
+    const RandomState start{kUpperInitialState, kLowerInitialState};
+    struct Step {
+        PassRegion window;
+        int32_t light, dark, method;
+    } const steps[] = {
+        {{10, 20, 202, 212}, 3, 3, 1},   {{100, 90, 292, 282}, 2, 3, 1},
+        {{0, 0, 192, 192}, 4, 4, 1},     {{10, 20, 202, 212}, 3, 3, 2},
+        {{50, 40, 242, 232}, 2, 2, 2},   {{16, 0, 400, 330}, 1, 1, 2},
+        {{208, 138, 400, 330}, 3, 3, 1},
+    };
+    RecordingMemory memory;
+    const UsingMemory using_(memory.source);
+    PreviewScratch scratch{nullptr, 0};
+    size_t held = 0;
+    int reused = 0;
+    for (const Step& step : steps) {
+        const PassRegion& w = step.window;
+        const size_t needed = previewScratchBytes(area, w, step.light, step.dark, step.method);
+        const bool asks = needed > held;
+        reused += asks ? 0 : 1;
+        held = std::max(held, needed);
+        const size_t before = memory.asked.size();
+        std::vector<uint32_t> out(size_t(w.width()) * w.height());
+        Image document = image;
+        runPreviewPasses(document.buffer(), area, w, step.light, step.dark, step.method, start,
+                         out.data(), w.width(), scratch);
+        const Image expected = plainFullRun(image, area, step.light, step.dark, step.method, start);
+        EXPECT_TRUE(out == crop(expected, w)) << w.left << "," << w.top;
+        ASSERT_EQ(memory.asked.size() - before, asks ? 1u : 0u) << w.left << "," << w.top;
+        if (asks) {
+            EXPECT_EQ(memory.asked.back(), needed);
+        }
+        EXPECT_EQ(memory.held, 1);
+    }
+    EXPECT_GE(reused, 3);
+    scratch.release();
+    EXPECT_EQ(memory.held, 0);
 }
 
 }  // namespace
