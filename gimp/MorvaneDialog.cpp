@@ -80,7 +80,8 @@ void onPreviewInvalidated(GimpPreview* preview, gpointer data) {
     }
 }
 
-void onPreviewToggled(GObject* preview, GParamSpec*, gpointer data) {
+// A "notify::update" handler; the property's description is not needed.
+void onPreviewToggled(GObject* preview, gpointer /*property*/, gpointer data) {
     static_cast<MorvaneValues*>(data)->preview = gimp_preview_get_update(GIMP_PREVIEW(preview));
 }
 
