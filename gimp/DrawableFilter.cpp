@@ -78,7 +78,7 @@ FilterOutcome applyFilter(gint32 drawable, AreaImage& pixels, const MorvaneValue
     return {GIMP_PDB_SUCCESS, {}};
 }
 
-FilterOutcome filterDrawable(gint32 drawable, const MorvaneValues& values) {
+FilterOutcome filterDrawable(gint32 drawable, MorvaneValues& values, ConfirmValues confirm) {
     std::string refusal = refusalFor(drawable);
     if (!refusal.empty()) {
         return {GIMP_PDB_EXECUTION_ERROR, std::move(refusal)};
@@ -88,5 +88,8 @@ FilterOutcome filterDrawable(gint32 drawable, const MorvaneValues& values) {
         return {GIMP_PDB_SUCCESS, {}};
     }
     AreaImage pixels = readFilterArea(drawable, area);
+    if (confirm != nullptr && !confirm(drawable, pixels, values)) {
+        return {GIMP_PDB_CANCEL, {}};
+    }
     return applyFilter(drawable, pixels, values);
 }

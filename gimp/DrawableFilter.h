@@ -40,8 +40,13 @@ AreaImage readFilterArea(gint32 drawable, const GeglRectangle& area);
 // is unchanged.
 FilterOutcome applyFilter(gint32 drawable, AreaImage& pixels, const MorvaneValues& values);
 
-// The whole run over a drawable: refusal, rectangle, read, filter, write.
-// Throws std::bad_alloc when the rectangle's pixels do not fit in memory.
-FilterOutcome filterDrawable(gint32 drawable, const MorvaneValues& values);
+// Asked with the pixels as read, before they are filtered (the dialog):
+// true to go on with `values` as it leaves them, false to cancel.
+using ConfirmValues = bool (*)(gint32 drawable, AreaImage& pixels, MorvaneValues& values);
+
+// The whole run over a drawable: refusal, rectangle, read, confirm (when
+// not null), filter, write. Throws std::bad_alloc when the rectangle's
+// pixels do not fit in memory.
+FilterOutcome filterDrawable(gint32 drawable, MorvaneValues& values, ConfirmValues confirm);
 
 #endif

@@ -65,22 +65,6 @@ bool valuesFor(GimpRunMode mode, gint count, const GimpParam* params, MorvaneVal
     return true;
 }
 
-FilterOutcome interactiveRun(gint32 drawable, MorvaneValues& values) {
-    std::string refusal = refusalFor(drawable);
-    if (!refusal.empty()) {
-        return {GIMP_PDB_EXECUTION_ERROR, std::move(refusal)};
-    }
-    GeglRectangle area;
-    if (!filterArea(drawable, &area)) {
-        return {GIMP_PDB_SUCCESS, {}};
-    }
-    AreaImage pixels = readFilterArea(drawable, area);
-    if (!runMorvaneDialog(drawable, pixels, values)) {
-        return {GIMP_PDB_CANCEL, {}};
-    }
-    return applyFilter(drawable, pixels, values);
-}
-
 FilterOutcome runOn(GimpRunMode mode, gint count, const GimpParam* params) {
     if (count < 3 || (mode != GIMP_RUN_INTERACTIVE && mode != GIMP_RUN_NONINTERACTIVE &&
                       mode != GIMP_RUN_WITH_LAST_VALS)) {
@@ -97,8 +81,8 @@ FilterOutcome runOn(GimpRunMode mode, gint count, const GimpParam* params) {
     if (!gimp_item_is_valid(drawable) || !gimp_item_is_drawable(drawable)) {
         return {GIMP_PDB_CALLING_ERROR, "Morvane: no such drawable."};
     }
-    FilterOutcome outcome = mode == GIMP_RUN_INTERACTIVE ? interactiveRun(drawable, values)
-                                                         : filterDrawable(drawable, values);
+    FilterOutcome outcome =
+        filterDrawable(drawable, values, mode == GIMP_RUN_INTERACTIVE ? runMorvaneDialog : nullptr);
     if (outcome.status == GIMP_PDB_SUCCESS && mode != GIMP_RUN_NONINTERACTIVE) {
         gimp_displays_flush();
     }
