@@ -25,7 +25,7 @@ extern "C" {
 #endif
 
 #define KELVORIN_VERSION_MAJOR 1
-#define KELVORIN_VERSION_MINOR 0
+#define KELVORIN_VERSION_MINOR 1
 #define KELVORIN_VERSION_PATCH 0
 
 typedef enum kelvorin_status {
@@ -38,7 +38,9 @@ typedef enum kelvorin_status {
     KELVORIN_ERROR_BAD_SETTINGS = 6,  /* light or dark outside 0..32, method not 1 or 2 */
     KELVORIN_ERROR_NO_MEMORY = 7,     /* memory refused; the image is unchanged */
     KELVORIN_ERROR_CANCELLED = 8,     /* the cancel callback said stop; the image is unchanged */
-    KELVORIN_ERROR_INTERNAL = 9       /* anything else; the image is unchanged */
+    KELVORIN_ERROR_INTERNAL = 9,      /* anything else; the image is unchanged */
+    KELVORIN_ERROR_BAD_PART = 10      /* a part does not lie in the image, or the input part
+                                         does not hold what the output part needs */
 } kelvorin_status;
 
 /* Interleaved 8-bit pixels. Gray has one channel; RGB three; RGBA and BGRA
@@ -124,6 +126,66 @@ KELVORIN_API kelvorin_status kelvorin_filter_window(const kelvorin_image* image,
                                                     const kelvorin_rect* window,
                                                     const kelvorin_settings* settings,
                                                     const kelvorin_image* out);
+
+/* Regions: the effect computed piece by piece, for callers that hold only
+ * part of an image at a time (a libvips generate function, a GEGL
+ * operation's process(), a worker of a web page). The pixels of a region of
+ * the result depend only on the input within light + dark pixels of it, so
+ * each output part is computed from an input part around it, with work and
+ * memory that follow the part, never the image. The result is the same bytes
+ * as kelvorin_filter over the whole image with the same rect and settings,
+ * whatever the parts, their order and the threads that compute them. */
+
+/* Pixels of a part of a larger image: image describes the part's own pixels
+ * (image.width x image.height of them, image.stride bytes a row), and x, y
+ * where its top-left pixel lies in the whole image. */
+typedef struct kelvorin_part {
+    kelvorin_image image;
+    uint32_t x;
+    uint32_t y;
+} kelvorin_part;
+
+/* The rectangle of input that kelvorin_filter_region needs for the output
+ * window `window` of a width x height image filtered within rect (null: the
+ * whole image) with settings (light and dark): never more than the window
+ * grown by light + dark pixels on every side and clipped to the image, so
+ * that rectangle always serves. window must lie inside the image. */
+KELVORIN_API kelvorin_status kelvorin_region_input(uint32_t width, uint32_t height,
+                                                   const kelvorin_rect* rect,
+                                                   const kelvorin_rect* window,
+                                                   const kelvorin_settings* settings,
+                                                   kelvorin_rect* input);
+
+/* Memory that region calls keep from one call to the next (as a libvips
+ * sequence or a worker thread keeps it), so that a call asks for memory
+ * only when it needs more than those before it. One call at a time may use a
+ * scratch. kelvorin_scratch_new returns null when memory is refused;
+ * kelvorin_scratch_free(null) does nothing. */
+typedef struct kelvorin_scratch kelvorin_scratch;
+KELVORIN_API kelvorin_scratch* kelvorin_scratch_new(void);
+KELVORIN_API void kelvorin_scratch_free(kelvorin_scratch* scratch);
+
+/* Writes into output the pixels that kelvorin_filter, run over the whole
+ * width x height image within rect (null: the whole image) with settings,
+ * would give within output's window (output->x, output->y,
+ * output->image.width x output->image.height, inside the image), reading
+ * only input, which must hold at least kelvorin_region_input's rectangle
+ * for that window (else KELVORIN_ERROR_BAD_PART, as for a part not inside
+ * the image) and have output's layout. Of settings, light, dark, method and
+ * random (the state the whole run starts from, not changed) are used; no
+ * callback is called and the call runs on the calling thread alone. Outside
+ * rect, and in its outermost rows and columns, output receives input's
+ * pixels; alpha is always input's. output must not overlap input. scratch:
+ * from kelvorin_scratch_new, or null for memory of the call's own.
+ *
+ * Calls may run on many threads at once over one image, each with its own
+ * scratch (or null). On an error, output holds unspecified pixels. */
+KELVORIN_API kelvorin_status kelvorin_filter_region(uint32_t width, uint32_t height,
+                                                    const kelvorin_rect* rect,
+                                                    const kelvorin_settings* settings,
+                                                    const kelvorin_part* input,
+                                                    const kelvorin_part* output,
+                                                    kelvorin_scratch* scratch);
 
 /* A short English sentence for a status; never null. */
 KELVORIN_API const char* kelvorin_status_message(kelvorin_status status);
