@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 

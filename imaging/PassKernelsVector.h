@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "imaging/PassKernels.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 
