@@ -93,6 +93,15 @@ uint32_t byChanceScalar(const PassJob& job, uint32_t upperWord) {
     return upperWord;
 }
 
+void byChanceRowsScalar(const PassJob& job, const uint32_t* rowWords) {
+    PassJob row = job;
+    for (uint32_t y = job.region.top; y < job.region.bottom; ++y) {
+        row.region.top = y;
+        row.region.bottom = y + 1;
+        byChanceScalar(row, rowWords[y - job.region.top]);
+    }
+}
+
 unsigned takingFromCode(unsigned code) {
     unsigned taking = 0;
     for (int j = 0; j < 8; ++j) {

@@ -72,23 +72,26 @@ void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::s
 }
 
 // The bytes of each of the two buffers and of the whole scratch: the two
-// buffers, then the codes' room where the path needs it.
+// buffers, with method 2 the rows' first words, then the codes' room where
+// the path needs it.
 struct ScratchLayout {
     std::size_t bufferBytes;
+    std::size_t rowWordsBytes;
     std::size_t totalBytes;
 };
 
 ScratchLayout layoutOf(const WindowShape& shape, int32_t method, PassPath path) {
     if (shape.target.empty()) {
-        return ScratchLayout{0, 0};
+        return ScratchLayout{0, 0, 0};
     }
     const std::size_t buffer = pixelBytes(shape.scratch.width(), shape.scratch.height());
     const std::size_t buffers = checkedProduct(buffer, 2);
+    const std::size_t rowWords = method != 1 ? std::size_t(shape.scratch.height()) * 4 : 0;
     const std::size_t codes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
-    if (buffers > SIZE_MAX - codes) {
+    if (buffers > SIZE_MAX - codes - rowWords) {
         throw std::bad_alloc();
     }
-    return ScratchLayout{buffer, buffers + codes};
+    return ScratchLayout{buffer, rowWords, buffers + rowWords + codes};
 }
 
 // At least `bytes` in `scratch`: the block it holds when large enough, else
@@ -165,8 +168,11 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
     uint8_t* const block = static_cast<uint8_t*>(scratch.block);
     uint32_t* buffers[2] = {reinterpret_cast<uint32_t*>(block),
                             reinterpret_cast<uint32_t*>(block + layout.bufferBytes)};
+    uint32_t* const rowWords = reinterpret_cast<uint32_t*>(block + 2 * layout.bufferBytes);
     uint16_t* const codes =
-        usesCodeRoom(method, path) ? alignedCodes(block + 2 * layout.bufferBytes) : nullptr;
+        usesCodeRoom(method, path)
+            ? alignedCodes(block + 2 * layout.bufferBytes + layout.rowWordsBytes)
+            : nullptr;
     const uint32_t* from = input.at(s.left, s.top);
     copyRows(from, input.stride, buffers[0], s.width(), s.width(), s.height());
     copyRows(buffers[0], s.width(), buffers[1], s.width(), s.width(), s.height());
@@ -193,13 +199,13 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
             byChanceOn(path, job, draws.at(i, q.left, q.top));
             continue;
         }
+        // Pieces of the full region's rows: each row from its own word.
         uint32_t word = draws.at(i, q.left, q.top);
-        for (uint32_t y = q.top; y < q.bottom; ++y) {
-            job.region.top = y - s.top;
-            job.region.bottom = y - s.top + 1;
-            byChanceOn(path, job, word);
+        for (uint32_t r = 0; r < q.height(); ++r) {
+            rowWords[r] = word;
             word = draws.rowBelow(word);
         }
+        byChanceRowsOn(path, job, rowWords);
     }
 
     const PassRegion& t = shape.target;
