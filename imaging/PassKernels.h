@@ -1,6 +1,7 @@
 // One iteration of the light or dark pass over a region, in several
 // implementations that give identical bytes: a plain scalar one and vector
-// ones (SSE2, and AVX2 where the processor has it). LightDarkPasses picks one.
+// ones (SSE2, and AVX2 where the processor has it; WebAssembly SIMD in a
+// WebAssembly build). LightDarkPasses picks one.
 //
 // Contract shared by all of them: for each pixel (x, y) of the region, bytes
 // 0 to 2 of the destination pixel become the source centre's channel moved
@@ -15,11 +16,24 @@
 
 #include "imaging/PassRegion.h"
 
-// Whether the vector versions are built: x86 with SSE2 as the baseline.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// Whether the x86 versions are built: a compiler that targets x86, with SSE2
+// as the baseline. Asked of the target rather than of __SSE2__ alone, which
+// compilers for other targets may define when they emulate SSE2 (emcc with
+// -msse2), where the AVX2 version cannot build.
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
+#define KELVORIN_X86 1
+#elif defined(_M_X64) || (defined(_M_IX86) && defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KELVORIN_X86 1
 #else
 #define KELVORIN_X86 0
+#endif
+
+// Whether the WebAssembly SIMD version is built: a WebAssembly target with
+// its 128-bit SIMD.
+#if defined(__wasm_simd128__)
+#define KELVORIN_WASM_SIMD 1
+#else
+#define KELVORIN_WASM_SIMD 0
 #endif
 
 // Pixel (x, y) of the source is at source + (y - sourceRow) x stride + x,
@@ -71,6 +85,12 @@ void byChanceRowsSse2(const PassJob& job, const uint32_t* rowWords);
 void everyNeighbourAvx2(const PassJob& job);
 uint32_t byChanceAvx2(const PassJob& job, uint32_t upperWord);
 void byChanceRowsAvx2(const PassJob& job, const uint32_t* rowWords);
+#endif
+
+#if KELVORIN_WASM_SIMD
+void everyNeighbourWasmSimd(const PassJob& job);
+uint32_t byChanceWasmSimd(const PassJob& job, uint32_t upperWord);
+void byChanceRowsWasmSimd(const PassJob& job, const uint32_t* rowWords);
 #endif
 
 // One pixel (x, y) of the job with the neighbours whose bit is set in

@@ -9,6 +9,8 @@ namespace {
 PassPath bestPath() {
 #if KELVORIN_X86
     return cpuHasAvx2() ? PassPath::avx2 : PassPath::sse2;
+#elif KELVORIN_WASM_SIMD
+    return PassPath::wasmSimd;
 #else
     return PassPath::scalar;
 #endif
@@ -29,6 +31,10 @@ bool passPathAvailable(PassPath path) {
             return true;
         case PassPath::avx2:
             return cpuHasAvx2();
+#endif
+#if KELVORIN_WASM_SIMD
+        case PassPath::wasmSimd:
+            return true;
 #endif
         default:
             return false;
@@ -62,6 +68,11 @@ void everyNeighbourOn(PassPath path, const PassJob& job) {
             everyNeighbourSse2(job);
             return;
 #endif
+#if KELVORIN_WASM_SIMD
+        case PassPath::wasmSimd:
+            everyNeighbourWasmSimd(job);
+            return;
+#endif
         default:
             everyNeighbourScalar(job);
             return;
@@ -76,6 +87,10 @@ uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord) {
         case PassPath::sse2:
             return byChanceSse2(job, upperWord);
 #endif
+#if KELVORIN_WASM_SIMD
+        case PassPath::wasmSimd:
+            return byChanceWasmSimd(job, upperWord);
+#endif
         default:
             return byChanceScalar(job, upperWord);
     }
@@ -89,6 +104,11 @@ void byChanceRowsOn(PassPath path, const PassJob& job, const uint32_t* rowWords)
             return;
         case PassPath::sse2:
             byChanceRowsSse2(job, rowWords);
+            return;
+#endif
+#if KELVORIN_WASM_SIMD
+        case PassPath::wasmSimd:
+            byChanceRowsWasmSimd(job, rowWords);
             return;
 #endif
         default:

@@ -7,7 +7,7 @@
 
 #include "imaging/PassKernels.h"
 
-enum class PassPath { scalar, sse2, avx2 };
+enum class PassPath { scalar, sse2, avx2, wasmSimd };
 bool passPathAvailable(PassPath path);
 // Any thread may ask at any time, several at once.
 PassPath currentPassPath();

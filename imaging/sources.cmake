@@ -24,8 +24,12 @@ else()
 endif()
 
 # The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 file
-# alone is compiled for AVX2 and used only after a run-time check.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|amd64")
+# alone is compiled for AVX2 and used only after a run-time check. A
+# WebAssembly build (whose toolchain calls its processor x86) has the
+# WebAssembly SIMD version instead, built with -msimd128 (web/).
+if(EMSCRIPTEN)
+  list(APPEND KELVORIN_IMAGING_PORTABLE imaging/PassKernelsWasmSimd.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|amd64")
   list(APPEND KELVORIN_IMAGING_PORTABLE
        imaging/PassKernelsSse2.cpp
        imaging/PassKernelsAvx2.cpp)

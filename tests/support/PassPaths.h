@@ -10,7 +10,7 @@ namespace testpaths {
 
 inline std::vector<PassPath> availablePaths() {
     std::vector<PassPath> paths;
-    for (PassPath p : {PassPath::scalar, PassPath::sse2, PassPath::avx2}) {
+    for (PassPath p : {PassPath::scalar, PassPath::sse2, PassPath::avx2, PassPath::wasmSimd}) {
         if (passPathAvailable(p)) {
             paths.push_back(p);
         }
@@ -19,7 +19,16 @@ inline std::vector<PassPath> availablePaths() {
 }
 
 inline const char* pathName(PassPath p) {
-    return p == PassPath::scalar ? "scalar" : p == PassPath::sse2 ? "sse2" : "avx2";
+    switch (p) {
+        case PassPath::sse2:
+            return "sse2";
+        case PassPath::avx2:
+            return "avx2";
+        case PassPath::wasmSimd:
+            return "wasm-simd";
+        default:
+            return "scalar";
+    }
 }
 
 }  // namespace testpaths

@@ -713,7 +713,7 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
     for (uint32_t& p : initial) {
         p = static_cast<uint32_t>(rng());
     }
-    auto lend = [w, h](PixelBuffer& b, std::vector<uint32_t>& v) {
+    auto lend = [&](PixelBuffer& b, std::vector<uint32_t>& v) {
         b = PixelBuffer{w, h, v.size(), v.data()};
     };
     hostsim::Document doc(int32_t(w), int32_t(h), 3);

@@ -1,0 +1,96 @@
+// The WebAssembly SIMD version: four pixels per vector, eight generator
+// lanes per register, as the SSE2 one. Built when the compiler targets
+// WebAssembly with its 128-bit SIMD (-msimd128), which every engine that
+// runs the module then has: no run-time check.
+#include "imaging/PassKernels.h"
+
+#if KELVORIN_WASM_SIMD
+
+#include <wasm_simd128.h>
+
+#include "imaging/PassKernelsVector.h"
+
+namespace {
+
+struct WasmSimd {
+    using V = v128_t;
+    static constexpr uint32_t kPixels = 4;
+    static constexpr uint32_t kLanes16 = 8;
+    static constexpr uint32_t kRegisters = 2;
+
+    static V loadu(const uint32_t* p) { return wasm_v128_load(p); }
+    static void storeu(uint32_t* p, V v) { wasm_v128_store(p, v); }
+    static V load16(const uint16_t* p) { return wasm_v128_load(p); }
+    static V zero() { return wasm_i32x4_const(0, 0, 0, 0); }
+    static V ones() { return wasm_i32x4_const(-1, -1, -1, -1); }
+    static V set1_8(uint8_t v) { return wasm_u8x16_splat(v); }
+    static V set1_16(uint16_t v) { return wasm_u16x8_splat(v); }
+    static V set1_32(uint32_t v) { return wasm_u32x4_splat(v); }
+    static V maxu8(V a, V b) { return wasm_u8x16_max(a, b); }
+    static V minu8(V a, V b) { return wasm_u8x16_min(a, b); }
+    static V addsu8(V a, V b) { return wasm_u8x16_add_sat(a, b); }
+    static V subsu8(V a, V b) { return wasm_u8x16_sub_sat(a, b); }
+    static V and_(V a, V b) { return wasm_v128_and(a, b); }
+    static V or_(V a, V b) { return wasm_v128_or(a, b); }
+    static V xor_(V a, V b) { return wasm_v128_xor(a, b); }
+    static V cmpeq32(V a, V b) { return wasm_i32x4_eq(a, b); }
+    static V cmpgt32(V a, V b) { return wasm_i32x4_gt(a, b); }
+    static V cmpgt16(V a, V b) { return wasm_i16x8_gt(a, b); }
+    static V mullo16(V a, V b) { return wasm_i16x8_mul(a, b); }
+    // The high halves of the eight 32-bit products.
+    static V mulhiu16(V a, V b) {
+        const V low = wasm_u32x4_extmul_low_u16x8(a, b);
+        const V high = wasm_u32x4_extmul_high_u16x8(a, b);
+        return wasm_i16x8_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+    static V add16(V a, V b) { return wasm_i16x8_add(a, b); }
+    static V sub16(V a, V b) { return wasm_i16x8_sub(a, b); }
+    static V srli16by2(V a) { return wasm_u16x8_shr(a, 2); }
+    static V keepSpareByte(V computed, V old) {
+        return wasm_v128_bitselect(computed, old, set1_32(0x00FFFFFFu));
+    }
+
+    // Four 16-bit codes, one per 32-bit lane.
+    static V loadCodes(const uint16_t* p) { return wasm_u32x4_load16x4(p); }
+
+    // r[i] holds pixel i of every lane; lane k's eight pixels go to
+    // base + k * stride. The SSE2 version's unpacks, as shuffles.
+    static void storeTransposed(const V r[8], uint16_t* base, size_t stride) {
+        V t[8];
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = wasm_i16x8_shuffle(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 2, 10, 3, 11);
+            t[2 * i + 1] = wasm_i16x8_shuffle(r[2 * i], r[2 * i + 1], 4, 12, 5, 13, 6, 14, 7, 15);
+        }
+        const V u0 = wasm_i32x4_shuffle(t[0], t[2], 0, 4, 1, 5);
+        const V u1 = wasm_i32x4_shuffle(t[0], t[2], 2, 6, 3, 7);
+        const V u2 = wasm_i32x4_shuffle(t[1], t[3], 0, 4, 1, 5);
+        const V u3 = wasm_i32x4_shuffle(t[1], t[3], 2, 6, 3, 7);
+        const V u4 = wasm_i32x4_shuffle(t[4], t[6], 0, 4, 1, 5);
+        const V u5 = wasm_i32x4_shuffle(t[4], t[6], 2, 6, 3, 7);
+        const V u6 = wasm_i32x4_shuffle(t[5], t[7], 0, 4, 1, 5);
+        const V u7 = wasm_i32x4_shuffle(t[5], t[7], 2, 6, 3, 7);
+        const V lanes[8] = {wasm_i64x2_shuffle(u0, u4, 0, 2), wasm_i64x2_shuffle(u0, u4, 1, 3),
+                            wasm_i64x2_shuffle(u1, u5, 0, 2), wasm_i64x2_shuffle(u1, u5, 1, 3),
+                            wasm_i64x2_shuffle(u2, u6, 0, 2), wasm_i64x2_shuffle(u2, u6, 1, 3),
+                            wasm_i64x2_shuffle(u3, u7, 0, 2), wasm_i64x2_shuffle(u3, u7, 1, 3)};
+        for (int k = 0; k < 8; ++k) {
+            wasm_v128_store(base + k * stride, lanes[k]);
+        }
+    }
+};
+
+}  // namespace
+
+void everyNeighbourWasmSimd(const PassJob& job) {
+    VectorPasses<WasmSimd>::everyNeighbour(job);
+}
+
+uint32_t byChanceWasmSimd(const PassJob& job, uint32_t upperWord) {
+    return VectorPasses<WasmSimd>::byChance(job, upperWord);
+}
+
+void byChanceRowsWasmSimd(const PassJob& job, const uint32_t* rowWords) {
+    VectorPasses<WasmSimd>::byChanceRows(job, rowWords);
+}
+
+#endif
