@@ -12,6 +12,8 @@
 #   library/                libkelvorin: includes imaging/ and itself
 #   command/, gimp/         the morvane command and the GIMP plug-in: include
 #                           library/ and themselves
+#   web/                    the web page's WebAssembly glue: includes the
+#                           library's public header alone, and itself
 #   check-layers.sh SOURCE_ROOT
 set -eu
 root=$1
@@ -34,19 +36,30 @@ allowed_beside() {
         library/*) echo "imaging library" ;;
         command/*) echo "library command" ;;
         gimp/*) echo "library gimp" ;;
+        web/*) echo "web" ;;
+    esac
+}
+
+# Single files a folder beside the module may include outside its folders:
+# the web page's glue sees the library only through its C interface.
+allowed_files_beside() {
+    case $1 in
+        web/*) echo "library/kelvorin.h" ;;
     esac
 }
 
 status=0
-for file in $(find library command gimp -name '*.h' -o -name '*.c' -o -name '*.cpp' 2>/dev/null | sort); do
+for file in $(find library command gimp web -path web/node_modules -prune -o \
+    \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) -print 2>/dev/null | sort); do
     allowed=$(allowed_beside "$file")
+    files=$(allowed_files_beside "$file")
     for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         [ -f "$included" ] || continue
         folder=${included%%/*}
-        case " $allowed " in
-            *" $folder "*) ;;
+        case " $allowed $files " in
+            *" $folder "* | *" $included "*) ;;
             *)
-                echo "check-layers: $file includes $included (only $allowed)" >&2
+                echo "check-layers: $file includes $included (only $allowed $files)" >&2
                 status=1
                 ;;
         esac

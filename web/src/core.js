@@ -1,0 +1,95 @@
+// The WebAssembly core in the page's worker: libkelvorin's full run and
+// region call over images held in the core's memory. Loaded once per worker,
+// with threads when the page is cross-origin isolated (the only pages where
+// a browser can start them), else as the one-thread build.
+
+// kelvorin_status values (library/kelvorin.h).
+export const Status = Object.freeze({
+  ok: 0,
+  badSize: 2,
+  noMemory: 7,
+  cancelled: 8,
+});
+
+// kelvorin_layout values, by channels a pixel.
+const layoutOf = { 1: 1, 3: 2, 4: 3 };
+
+// The most threads a run uses (the core's own limit).
+const maxWorkers = 32;
+
+export class Core {
+  constructor(module, workers) {
+    this.module = module;
+    this.workers = workers;
+    // What the running full run reports and asks; set per run.
+    this.onProgress = null;
+    this.isCancelled = null;
+    module.morvaneProgress = (done, total) => this.onProgress?.(done, total);
+    module.morvaneCancelled = () => this.isCancelled?.() ?? false;
+  }
+
+  // Loads the core beside this worker's script.
+  static async load() {
+    const threads = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+    const url = new URL(threads ? 'morvane-core-threads.js' : 'morvane-core-single.js', self.location.href).href;
+    importScripts(url);
+    // The pool holds a thread for every worker of a run but the calling one,
+    // so that a run never waits for a thread to start.
+    const workers = threads ? Math.max(1, Math.min(navigator.hardwareConcurrency || 1, maxWorkers)) : 1;
+    const module = await self.createMorvaneCore({
+      morvanePool: workers - 1,
+      mainScriptUrlOrBlob: url,
+    });
+    return new Core(module, workers);
+  }
+
+  // A view of the core's memory as it stands now: memory grows during calls,
+  // so views are taken afresh after each one.
+  bytes(pointer, length) {
+    return new Uint8Array(this.module.memoryBuffer(), pointer, length);
+  }
+
+  // Bytes of the core's memory, or 0 when refused. Pointers above 2 GB come
+  // back negative from the core's JavaScript, hence the unsigned shift.
+  allocate(length) {
+    if (!Number.isSafeInteger(length) || length <= 0 || length > 0xffffffff) {
+      return 0;
+    }
+    return this.module._malloc(length) >>> 0;
+  }
+
+  release(pointer) {
+    this.module._free(pointer);
+  }
+
+  newScratch() {
+    return this.module._kelvorin_scratch_new() >>> 0;
+  }
+
+  freeScratch(scratch) {
+    this.module._kelvorin_scratch_free(scratch);
+  }
+
+  // Filters image (pointer, width, height, channels) in place on every
+  // worker; onProgress(done, total) and isCancelled() are called on this
+  // thread while it runs. Returns a Status.
+  filter(image, settings, onProgress, isCancelled) {
+    this.onProgress = onProgress;
+    this.isCancelled = isCancelled;
+    try {
+      return this.module._morvane_filter(image.pointer, image.width, image.height, layoutOf[image.channels],
+        settings.light, settings.dark, settings.method, this.workers);
+    } finally {
+      this.onProgress = null;
+      this.isCancelled = null;
+    }
+  }
+
+  // Writes into out (a pointer to window.width x window.height pixels of
+  // the image's channels) the full run's pixels in the window. Returns a
+  // Status.
+  preview(image, settings, window, out, scratch) {
+    return this.module._morvane_preview(image.pointer, image.width, image.height, layoutOf[image.channels],
+      settings.light, settings.dark, settings.method, window.x, window.y, window.width, window.height, out, scratch);
+  }
+}
