@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs what building and testing Kelvorin needs on Debian 12, from
-# Debian's packages only. Safe to run again: apt-get skips what is there.
+# Debian's packages, then the web page's npm packages (web/package-lock.json,
+# by npm ci). Safe to run again: apt-get skips what is there, and npm ci runs
+# only when the lock file changed since it last ran.
 set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="
 cmake make g++ git
 g++-mingw-w64-i686 binutils-mingw-w64-i686
@@ -12,15 +15,27 @@ clang libclang-rt-14-dev clang-format clang-tidy cppcheck
 imagemagick time
 pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
+emscripten nodejs chromium
 "
 missing=""
 for p in $PACKAGES; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-$SUDO dpkg --add-architecture i386
-$SUDO apt-get update
-# shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+# Debian's npm, unless the Node.js installed brings its own.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
+if [ -n "$missing" ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO dpkg --add-architecture i386
+    $SUDO apt-get update
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+fi
+
+# The web page's bundler, codec and test driver, as the lock file pins them.
+# Playwright's core downloads no browser: the tests drive Debian's chromium.
+web=$root/web
+stamp=$web/node_modules/.package-lock.json
+if [ ! -f "$stamp" ] || [ "$web/package-lock.json" -nt "$stamp" ]; then
+    (cd "$web" && npm ci --no-audit --no-fund)
+fi

@@ -5,7 +5,9 @@
 # ThreadSanitizer, then for each of the 32-bit and the 64-bit Windows builds
 # the unit tests and the real Kelvorin.8bf with the test host of its
 # machine, under wine with a virtual display (the 32-bit one also against
-# the native morvane), and last the fuzzer of the entry point.
+# the native morvane), the web page built with emscripten (its core's unit
+# and library tests under Node.js, the page in Debian's Chromium against the
+# native morvane), and last the fuzzer of the entry point.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -33,6 +35,12 @@ cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithD
     -DKELVORIN_WERROR=ON
 cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_library_tests
 (cd "$build/tsan" && ctest --output-on-failure -L unit)
+# The web page: the core in WebAssembly, its tests under Node.js and the page
+# in headless Chromium, its downloads compared with the native command's.
+cmake -S "$root" -B "$build/web" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON -DKELVORIN_MORVANE="$build/native/command/morvane"
+cmake --build "$build/web" -j "$jobs"
+(cd "$build/web" && ctest --output-on-failure -j "$jobs")
 # wine keeps the display its first process found, so the display comes first:
 # screen 0 of the tests that open windows.
 for windows in win32 win64; do

@@ -57,6 +57,7 @@ function requestPreview(window) {
     return;
   }
   previews.wanted = { ...(window ?? view.window()), ...settings(), original: ui.compare.getAttribute('aria-pressed') === 'true' };
+  ui.frame.setAttribute('aria-busy', 'true');
   sendPreview();
 }
 
@@ -80,15 +81,16 @@ function previewArrived(reply) {
     // From the change to the new preview on screen, for the benchmarks.
     requestAnimationFrame(() => performance.measure('morvane-preview', { start: sent.changedAt }));
   }
-  ui.frame.setAttribute('aria-busy', 'false');
   sendPreview();
+  if (!previews.inFlight) {
+    ui.frame.setAttribute('aria-busy', 'false');
+  }
 }
 
 function settingsChanged() {
   ui.lightValue.textContent = ui.light.value;
   ui.darkValue.textContent = ui.dark.value;
   previews.changedAt = performance.now();
-  ui.frame.setAttribute('aria-busy', 'true');
   requestPreview();
 }
 

@@ -61,6 +61,9 @@ export class PreviewView {
     const data = new ImageData(new Uint8ClampedArray(pixels), at.width, at.height);
     this.context.putImageData(data, at.x - now.x, at.y - now.y);
     this.shown = at;
+    // Where the canvas's first pixel lies in the image.
+    this.canvas.dataset.x = String(now.x);
+    this.canvas.dataset.y = String(now.y);
   }
 
   layout() {
