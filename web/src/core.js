@@ -28,16 +28,20 @@ export class Core {
     module.morvaneCancelled = () => this.isCancelled?.() ?? false;
   }
 
-  // Loads the core beside this worker's script.
-  static async load() {
+  // Loads the core beside this worker's script. limit: at most this many
+  // threads (0: as many as the processors).
+  static async load(limit = 0) {
     const threads = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
     const url = new URL(threads ? 'morvane-core-threads.js' : 'morvane-core-single.js', self.location.href).href;
     importScripts(url);
     // The pool holds a thread for every worker of a run but the calling one,
-    // so that a run never waits for a thread to start.
-    const workers = threads ? Math.max(1, Math.min(navigator.hardwareConcurrency || 1, maxWorkers)) : 1;
+    // so that a run never waits for a thread to start; at least one, since
+    // the core's start waits for its pool to load, which an empty one never
+    // reports.
+    const processors = Math.min(navigator.hardwareConcurrency || 1, maxWorkers);
+    const workers = threads ? Math.max(1, limit > 0 ? Math.min(limit, processors) : processors) : 1;
     const module = await self.createMorvaneCore({
-      morvanePool: workers - 1,
+      morvanePool: Math.max(1, workers - 1),
       mainScriptUrlOrBlob: url,
     });
     return new Core(module, workers);
@@ -62,12 +66,20 @@ export class Core {
     this.module._free(pointer);
   }
 
-  newScratch() {
-    return this.module._kelvorin_scratch_new() >>> 0;
-  }
-
-  freeScratch(scratch) {
-    this.module._kelvorin_scratch_free(scratch);
+  // Scratch for previews, one for each thread that computes a part of
+  // them, kept from one preview to the next: { pointer, count } (an array of
+  // count scratch pointers in the core's memory).
+  newScratches() {
+    const count = this.workers;
+    const pointer = this.allocate(4 * count);
+    if (pointer === 0) {
+      return { pointer: 0, count: 0 };
+    }
+    const slots = new Uint32Array(this.module.memoryBuffer(), pointer, count);
+    for (let i = 0; i < count; i += 1) {
+      slots[i] = this.module._kelvorin_scratch_new() >>> 0;
+    }
+    return { pointer, count };
   }
 
   // Filters image (pointer, width, height, channels) in place on every
@@ -85,11 +97,12 @@ export class Core {
     }
   }
 
-  // Writes into out (a pointer to window.width x window.height pixels of
-  // the image's channels) the full run's pixels in the window. Returns a
-  // Status.
-  preview(image, settings, window, out, scratch) {
+  // Writes into out (a pointer to room for window.width x window.height
+  // RGBA pixels) the full run's pixels in the window, as RGBA, on as many
+  // threads as there are scratches. Returns a Status.
+  preview(image, settings, window, out, scratches) {
     return this.module._morvane_preview(image.pointer, image.width, image.height, layoutOf[image.channels],
-      settings.light, settings.dark, settings.method, window.x, window.y, window.width, window.height, out, scratch);
+      settings.light, settings.dark, settings.method, window.x, window.y, window.width, window.height, out,
+      scratches.pointer, scratches.count);
   }
 }

@@ -10,7 +10,13 @@ export class FilterWorker {
   }
 
   start() {
-    const worker = new Worker(new URL('morvane-worker.js', document.baseURI));
+    // ?threads=N in the page's address limits the core's threads.
+    const url = new URL('morvane-worker.js', document.baseURI);
+    const threads = new URLSearchParams(location.search).get('threads');
+    if (threads) {
+      url.searchParams.set('threads', threads);
+    }
+    const worker = new Worker(url);
     worker.onmessage = (event) => {
       if (worker === this.worker) {
         this.onMessage(event.data);

@@ -79,7 +79,9 @@ function previewArrived(reply) {
   const sent = previews.sent;
   if (sent && sent.id === reply.id && sent.changedAt !== null) {
     // From the change to the new preview on screen, for the benchmarks.
-    requestAnimationFrame(() => performance.measure('morvane-preview', { start: sent.changedAt }));
+    // The frame is painted after its animation callbacks, so the task after
+    // them sees it on screen.
+    requestAnimationFrame(() => setTimeout(() => performance.measure('morvane-preview', { start: sent.changedAt })));
   }
   sendPreview();
   if (!previews.inFlight) {
@@ -201,7 +203,8 @@ function onMessage(message) {
     case 'encoding':
       state.encoding = true;
       ui.progress.removeAttribute('value');
-      showStatus('Saving the PNG…');
+      showStatus(`Filtered in ${(message.filterMs / 1000).toFixed(2)} s. Saving the PNG…`);
+      performance.measure('morvane-filter', { start: performance.now() - message.filterMs, duration: message.filterMs });
       break;
     case 'downloaded':
       save(message.blob, message.name);

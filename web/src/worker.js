@@ -12,7 +12,8 @@
 //   { type: 'ready', threads }
 //   { type: 'opened', width, height, channels, name }
 //   { type: 'preview', id, x, y, width, height, pixels }   pixels: RGBA
-//   { type: 'progress', done, total } and { type: 'encoding' } during a download
+//   { type: 'progress', done, total } and { type: 'encoding', filterMs } during a
+//       download (filterMs: the full run's time)
 //   { type: 'downloaded', blob, name }, { type: 'cancelled' }
 //   { type: 'failed', request, message }
 import { Core, Status } from './core.js';
@@ -26,9 +27,9 @@ const noMemory =
 
 let core = null;
 // The opened image: { pointer, width, height, channels, name } in the core's
-// memory, and the scratch its previews keep.
+// memory, and the scratches its previews keep.
 let image = null;
-let scratch = 0;
+let scratches = { pointer: 0, count: 0 };
 
 const failure = (request, message) => ({ type: 'failed', request, message });
 
@@ -57,41 +58,26 @@ function preview(request) {
     return null;
   }
   const { width, height } = request;
-  const count = width * height;
-  const out = core.allocate(count * image.channels);
+  const length = width * height * 4;
+  const out = core.allocate(length);
   if (out === 0) {
     throw new ImageError(noMemory);
   }
   try {
     const settings = request.original ? { light: 0, dark: 0, method: 1 } : request;
-    const status = core.preview(image, settings, request, out, scratch);
+    const status = core.preview(image, settings, request, out, scratches);
     if (status === Status.noMemory) {
       throw new ImageError(noMemory);
     }
     if (status !== Status.ok) {
       throw new Error(`the preview failed (status ${status})`);
     }
-    const pixels = toRgba(core.bytes(out, count * image.channels), image.channels, count);
+    const pixels = new Uint8ClampedArray(length);
+    pixels.set(core.bytes(out, length));
     return { type: 'preview', id: request.id, x: request.x, y: request.y, width, height, pixels: pixels.buffer };
   } finally {
     core.release(out);
   }
-}
-
-// RGBA for the page's canvas, from `count` pixels of 1, 3 or 4 bytes.
-function toRgba(source, channels, count) {
-  const rgba = new Uint8ClampedArray(count * 4);
-  if (channels === 4) {
-    rgba.set(source);
-    return rgba;
-  }
-  for (let i = 0, j = 0; i < count; i += 1, j += channels) {
-    rgba[4 * i] = source[j];
-    rgba[4 * i + 1] = source[j + (channels === 3 ? 1 : 0)];
-    rgba[4 * i + 2] = source[j + (channels === 3 ? 2 : 0)];
-    rgba[4 * i + 3] = 255;
-  }
-  return rgba;
 }
 
 // Filters a copy of the image (the original stays for the preview) and
@@ -116,7 +102,9 @@ function download(request) {
       }
     };
     const isCancelled = () => request.cancel !== null && Atomics.load(request.cancel, 0) !== 0;
+    const started = performance.now();
     const status = core.filter({ ...image, pointer: copy }, request, onProgress, isCancelled);
+    const filterMs = performance.now() - started;
     if (status === Status.cancelled) {
       return { type: 'cancelled' };
     }
@@ -126,7 +114,7 @@ function download(request) {
     if (status !== Status.ok) {
       throw new Error(`the filter failed (status ${status})`);
     }
-    postMessage({ type: 'encoding' });
+    postMessage({ type: 'encoding', filterMs });
     let blob;
     try {
       blob = encodePng(core.bytes(copy, length), image.width, image.height, image.channels);
@@ -154,10 +142,12 @@ async function handle(request) {
 }
 
 // Requests wait for the core, then for each other.
-let queue = Core.load().then(
+// The page may limit the threads (?threads=N in its address, passed on here).
+const limit = Number(new URLSearchParams(self.location.search).get('threads')) || 0;
+let queue = Core.load(limit).then(
   (loaded) => {
     core = loaded;
-    scratch = core.newScratch();
+    scratches = core.newScratches();
     postMessage({ type: 'ready', threads: core.workers });
   },
   () => {
