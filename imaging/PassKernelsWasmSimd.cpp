@@ -1,7 +1,10 @@
 // The WebAssembly SIMD version: four pixels per vector, eight generator
 // lanes per register, as the SSE2 one. Built when the compiler targets
 // WebAssembly with its 128-bit SIMD (-msimd128), which every engine that
-// runs the module then has: no run-time check.
+// runs the module then has: no run-time check. Two steps of the template's
+// by-chance version are replaced for this instruction set (the generator
+// and the pixels by their codes), giving the same bytes: as written for
+// x86 they took about 1.35 times as long in Chromium.
 #include "imaging/PassKernels.h"
 
 #if KELVORIN_WASM_SIMD
@@ -78,6 +81,96 @@ struct WasmSimd {
         }
     }
 };
+
+// The generator in 32-bit lanes: WebAssembly has no high half of a 16-bit
+// product, but the whole step, multiplier x value + carry, fits a 32-bit
+// lane, whose low half is the new value and whose high half the new carry.
+// The same draws as the template's 16-bit step, lane for lane.
+template <>
+void VectorPasses<WasmSimd>::generate(V value[kRegisters], V carry[kRegisters], uint32_t count,
+                                      uint16_t* codes) {
+    // Lanes 0..3 and 4..7 of each register, as (carry << 16) | value.
+    V state[kRegisters][2];
+    for (uint32_t g = 0; g < kRegisters; ++g) {
+        state[g][0] = wasm_i16x8_shuffle(value[g], carry[g], 0, 8, 1, 9, 2, 10, 3, 11);
+        state[g][1] = wasm_i16x8_shuffle(value[g], carry[g], 4, 12, 5, 13, 6, 14, 7, 15);
+    }
+    const V multiplier = wasm_u32x4_splat(kUpperMultiplier);
+    const V topBits = wasm_u32x4_splat(0xC000u);
+    for (uint32_t group = 0; group < count; group += 8) {
+        V out[kRegisters][8];
+        for (int pixel = 0; pixel < 8; ++pixel) {
+            V code[kRegisters][2];
+            for (int j = 0; j < 8; ++j) {
+                for (uint32_t g = 0; g < kRegisters; ++g) {
+                    for (int h = 0; h < 2; ++h) {
+                        V& s = state[g][h];
+                        s = wasm_i32x4_add(
+                            wasm_i32x4_mul(wasm_u32x4_shr(wasm_i32x4_shl(s, 16), 16), multiplier),
+                            wasm_u32x4_shr(s, 16));
+                        const V bits = wasm_v128_and(s, topBits);
+                        code[g][h] =
+                            j == 0 ? bits : wasm_v128_or(wasm_u32x4_shr(code[g][h], 2), bits);
+                    }
+                }
+            }
+            for (uint32_t g = 0; g < kRegisters; ++g) {
+                out[g][pixel] = wasm_u16x8_narrow_i32x4(code[g][0], code[g][1]);
+            }
+        }
+        for (uint32_t g = 0; g < kRegisters; ++g) {
+            WasmSimd::storeTransposed(out[g], codes + size_t(g) * kLanes * kChunk + group, kChunk);
+        }
+    }
+    for (uint32_t g = 0; g < kRegisters; ++g) {
+        value[g] = wasm_i16x8_shuffle(state[g][0], state[g][1], 0, 2, 4, 6, 8, 10, 12, 14);
+        carry[g] = wasm_i16x8_shuffle(state[g][0], state[g][1], 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+}
+
+// kPixels pixels by their codes, as the template's version computes them,
+// with each neighbour's mask made by shifts of the codes rather than by a
+// constant of its own: the engines build each vector constant afresh at
+// every use, which cost more than the rest of this function.
+template <bool light>
+void byCodesWithShifts(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+                       const uint16_t* code) {
+    const v128_t codes = WasmSimd::loadCodes(code);
+    // Bit 2j set: neighbour j is left out (bit 2j or 2j + 1 of its code).
+    const v128_t leftOut = wasm_v128_or(codes, wasm_u32x4_shr(codes, 1));
+    const ptrdiff_t offsets[8] = {-stride - 1, -stride,    -stride + 1, -1,
+                                  1,           stride - 1, stride,      stride + 1};
+    v128_t extreme = light ? WasmSimd::zero() : WasmSimd::ones();
+    for (int j = 0; j < 8; ++j) {
+        const v128_t neighbour = wasm_v128_load(centre + offsets[j]);
+        // All ones where neighbour j is left out.
+        const v128_t mask = wasm_i32x4_shr(wasm_i32x4_shl(leftOut, 31 - 2 * j), 31);
+        if (light) {
+            // A neighbour left out counts as 0.
+            extreme = wasm_u8x16_max(extreme, wasm_v128_andnot(neighbour, mask));
+        } else {
+            // A neighbour left out counts as 255.
+            extreme = wasm_u8x16_min(extreme, wasm_v128_or(neighbour, mask));
+        }
+    }
+    const v128_t result =
+        VectorPasses<WasmSimd>::stepTowards<light>(wasm_v128_load(centre), extreme);
+    wasm_v128_store(out, WasmSimd::keepSpareByte(result, wasm_v128_load(out)));
+}
+
+template <>
+template <>
+void VectorPasses<WasmSimd>::byCodeBlock<true>(const uint32_t* centre, uint32_t* out,
+                                               ptrdiff_t stride, const uint16_t* code) {
+    byCodesWithShifts<true>(centre, out, stride, code);
+}
+
+template <>
+template <>
+void VectorPasses<WasmSimd>::byCodeBlock<false>(const uint32_t* centre, uint32_t* out,
+                                                ptrdiff_t stride, const uint16_t* code) {
+    byCodesWithShifts<false>(centre, out, stride, code);
+}
 
 }  // namespace
 
