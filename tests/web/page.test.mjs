@@ -54,6 +54,20 @@ async function pageOn(server, options = {}) {
   return openPage(browser, server.url, { ...options, browserRequests });
 }
 
+// Where two RGBA windows first differ, for the failure's message.
+function difference(actual, expected, width) {
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < actual.length; i += 1) {
+    if (actual[i] !== expected[i]) {
+      count += 1;
+      first = first < 0 ? i : first;
+    }
+  }
+  const pixel = Math.floor(first / 4);
+  return `${count} bytes differ, the first at (${pixel % width}, ${Math.floor(pixel / width)})`;
+}
+
 function assertSameImage(actual, expected, what) {
   assert.equal(actual.width, expected.width, `${what}: width`);
   assert.equal(actual.height, expected.height, `${what}: height`);
@@ -112,11 +126,14 @@ describe('the page served cross-origin isolated', () => {
       await openImage(page, file);
       const settings = { light: 8, dark: 8, method: 2 };
       await setSettings(page, settings);
-      await page.evaluate(() => {
+      // Once the frame's scroll event has come, the page has asked for the
+      // new window.
+      await page.evaluate(() => new Promise((resolve) => {
         const scroller = document.getElementById('scroller');
+        scroller.addEventListener('scroll', resolve, { once: true });
         scroller.scrollLeft = 133;
         scroller.scrollTop = 71;
-      });
+      }));
       const shown = await previewPixels(page);
       const frame = await page.evaluate(() => {
         const scroller = document.getElementById('scroller');
@@ -126,7 +143,9 @@ describe('the page served cross-origin isolated', () => {
       assert.equal(shown.height, Math.min(1800, Math.round(frame.height * deviceScaleFactor)));
       assert.equal(shown.x, Math.round(133 * deviceScaleFactor));
       assert.equal(shown.y, Math.round(71 * deviceScaleFactor));
-      assert.ok(shown.data.equals(crop(reference(file, settings), shown)), `the preview at scale ${deviceScaleFactor}`);
+      const expected = crop(reference(file, settings), shown);
+      assert.ok(shown.data.equals(expected),
+        `the preview at scale ${deviceScaleFactor}: ${difference(shown.data, expected, shown.width)}`);
 
       await page.getByRole('button', { name: 'Show the original' }).click();
       const original = await previewPixels(page);
