@@ -209,6 +209,46 @@ describe('the page served cross-origin isolated', () => {
     await context.close();
   });
 
+  test('a photo dropped on the page or pasted opens as from the input', async () => {
+    const { context, page } = await pageOn(server);
+    for (const [how, seed] of [['drop', 13], ['paste', 14]]) {
+      const name = `${how}.png`;
+      const file = writePng(name, makeImage(90, 70, 3, seed));
+      const bytes = fs.readFileSync(file).toString('base64');
+      await page.evaluate(({ how, name, bytes }) => {
+        const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], name, { type: 'image/png' }));
+        const event = how === 'drop'
+          ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, { how, name, bytes });
+      await page.waitForFunction((n) => document.getElementById('image-size').textContent.startsWith(n), name);
+      const settings = { light: 4, dark: 4, method: 2 };
+      await setSettings(page, settings);
+      const result = await download(page);
+      assert.equal(result.name, `${how}-morvane.png`);
+      assertSameImage(result.image, reference(file, settings), how);
+    }
+    await context.close();
+  });
+
+  test('once loaded, the page opens and filters with no network', async () => {
+    const { context, page } = await pageOn(server);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.threads !== undefined);
+    assert.ok(await page.evaluate(() => self.crossOriginIsolated), 'still isolated, from the kept headers');
+    const file = writePng('offline.png', makeImage(80, 60, 4, 15));
+    await openImage(page, file);
+    const settings = { light: 6, dark: 3, method: 1 };
+    await setSettings(page, settings);
+    assertSameImage((await download(page)).image, reference(file, settings), 'offline');
+    await context.close();
+  });
+
   test('Cancel stops the Download at once and the page goes on', async () => {
     const { context, page } = await pageOn(server);
     const file = writePng('long.png', makeImage(3000, 3000, 3, 10));

@@ -256,6 +256,12 @@ ui.compare.addEventListener('click', () => {
 ui.download.addEventListener('click', startDownload);
 ui.cancel.addEventListener('click', cancelDownload);
 
+// The page's files kept for use offline (served over https or from this
+// machine only).
+if ('serviceWorker' in navigator && self.isSecureContext) {
+  navigator.serviceWorker.register('morvane-offline.js').catch(() => {});
+}
+
 // A photo dropped anywhere on the page, or pasted.
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
