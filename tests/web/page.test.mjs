@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  convert,
   crop,
   download,
   launchBrowser,
@@ -154,15 +155,60 @@ describe('the page served cross-origin isolated', () => {
     }
   });
 
-  test('a file that is not an image gives an alert and changes nothing else', async () => {
+  test('a JPEG is filtered on the pixels the browser decodes, a lossless WebP with alpha on its own', async () => {
+    // A JPEG small enough for the preview to show whole: the original's
+    // preview is what the browser decoded.
+    const source = writePng('photo-source.png', makeImage(200, 150, 3, 16));
+    const jpeg = convert(source, 'photo.jpg');
+    await openImage(tab.page, jpeg);
+    await tab.page.getByRole('button', { name: 'Show the original' }).click();
+    const decoded = await previewPixels(tab.page);
+    await tab.page.getByRole('button', { name: 'Show the original' }).click();
+    assert.equal(decoded.width, 200);
+    assert.equal(decoded.height, 150);
+    const rgb = Buffer.alloc(200 * 150 * 3);
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      decoded.data.copy(rgb, i, j, j + 3);
+    }
+    const decodedPng = writePng('photo-decoded.png', { width: 200, height: 150, channels: 3, data: rgb });
+    const settings = { light: 8, dark: 8, method: 2 };
+    await setSettings(tab.page, settings);
+    let result = await download(tab.page);
+    assert.equal(result.name, 'photo-morvane.png');
+    assertSameImage(result.image, reference(decodedPng, settings), 'the JPEG');
+
+    // Alpha from 1 up, so that the lossless encoder keeps every colour.
+    const alpha = writePng('clear-source.png', makeImage(120, 80, 4, 17, 1));
+    const webp = convert(alpha, 'clear.webp[lossless]');
+    await openImage(tab.page, webp);
+    result = await download(tab.page);
+    assert.equal(result.name, 'clear-morvane.png');
+    assertSameImage(result.image, reference(alpha, settings), 'the WebP, its alpha not premultiplied');
+  });
+
+  test('a file that is not an image, or is cut short, gives an alert and changes nothing else', async () => {
     const photo = writePng('kept.png', makeImage(64, 48, 3, 8));
+    const cut = (file, name, keep) => {
+      const out = path.join(scratch, name);
+      const bytes = fs.readFileSync(file);
+      fs.writeFileSync(out, bytes.subarray(0, Math.floor(bytes.length * keep)));
+      return out;
+    };
+    const big = writePng('big-source.png', makeImage(300, 200, 3, 18));
+    const notes = path.join(scratch, 'notes.png');
+    fs.writeFileSync(notes, 'These are notes, not a picture.\n');
+    const damaged = [
+      [notes, 'not an image'],
+      [cut(convert(big, 'cut.jpg'), 'cut-short.jpg', 0.6), 'JPEG file is incomplete'],
+      [cut(big, 'cut-short.png', 0.6), 'PNG file is damaged or incomplete'],
+      [cut(convert(big, 'cut.webp'), 'cut-short.webp', 0.6), 'WebP file is incomplete'],
+    ];
     await openImage(tab.page, photo);
-    const text = path.join(scratch, 'notes.png');
-    fs.writeFileSync(text, 'These are notes, not a picture.\n');
-    await tab.page.getByLabel('Image', { exact: true }).setInputFiles(text);
-    const alert = tab.page.getByRole('alert');
-    await alert.filter({ hasText: 'not an image' }).waitFor();
-    assert.match(await tab.page.locator('#image-size').textContent(), /^kept\.png: 64 x 48/);
+    for (const [file, message] of damaged) {
+      await tab.page.getByLabel('Image', { exact: true }).setInputFiles(file);
+      await tab.page.getByRole('alert').filter({ hasText: message }).waitFor();
+      assert.match(await tab.page.locator('#image-size').textContent(), /^kept\.png: 64 x 48/, path.basename(file));
+    }
     const settings = { light: 3, dark: 2, method: 1 };
     await setSettings(tab.page, settings);
     const result = await download(tab.page);

@@ -69,9 +69,9 @@ export async function openPage(browser, url, { deviceScaleFactor = 1, browserReq
 }
 
 // Noise over smooth gradients, so that both the iterations' spread and
-// single pixels show; alpha (channels 4) over the whole range, 0 included,
-// with colour under the transparent pixels.
-export function makeImage(width, height, channels, seed = 1) {
+// single pixels show; alpha (channels 4) over the whole range, 0 included
+// with colour under the transparent pixels, or from alphaFloor up.
+export function makeImage(width, height, channels, seed = 1, alphaFloor = 0) {
   const data = new Uint8Array(width * height * channels);
   let state = seed >>> 0 || 1;
   const noise = () => {
@@ -88,7 +88,7 @@ export function makeImage(width, height, channels, seed = 1) {
         data[at + c] = (smooth + (noise() >> 2)) & 0xff;
       }
       if (channels === 4) {
-        data[at + 3] = (x + y) % 7 === 0 ? 0 : noise();
+        data[at + 3] = alphaFloor > 0 ? Math.max(alphaFloor, noise()) : (x + y) % 7 === 0 ? 0 : noise();
       }
     }
   }
@@ -96,7 +96,10 @@ export function makeImage(width, height, channels, seed = 1) {
 }
 
 export function writePng(name, image) {
-  const file = path.join(scratch, name);
+  return writePngAt(path.join(scratch, name), image);
+}
+
+export function writePngAt(file, image) {
   fs.writeFileSync(file, fastPng.encode({ ...image, depth: 8 }));
   return file;
 }
@@ -115,6 +118,14 @@ export function reference(input, { light, dark, method }) {
   const output = path.join(scratch, `reference-${path.basename(input, '.png')}-${light}-${dark}-${method}.png`);
   execFileSync(morvane, ['--quiet', '--light', String(light), '--dark', String(dark), '--method', String(method), input, '-o', output]);
   return readPng(output);
+}
+
+// The image in another format (the file name's extension and libvips' save
+// options in brackets), written by the morvane command with no iterations.
+export function convert(input, output) {
+  const file = path.join(scratch, output);
+  execFileSync(morvane, ['--quiet', '--light', '0', '--dark', '0', input, '-o', file]);
+  return file.replace(/\[.*\]$/, '');
 }
 
 // Sets the page's controls through their labels, as a person does.

@@ -8,7 +8,7 @@
 import { convertIndexedToRgb, decode as decodePngFile } from 'fast-png';
 
 import { ImageError } from './imageError.js';
-import { headerBytes, headerSize, imageKind } from './imageFormat.js';
+import { headerBytes, headerSize, imageKind, jpegIsComplete, webpIsComplete } from './imageFormat.js';
 import { checkSize } from './limits.js';
 
 const notAnImage = 'This file is not an image this browser can open. Choose a JPEG, PNG or WebP photo.';
@@ -21,6 +21,12 @@ export async function decodeImage(file) {
   const size = headerSize(header, kind);
   if (size) {
     checkSize(size.width, size.height);
+  }
+  const incomplete = kind === 'jpeg'
+    ? !jpegIsComplete(new Uint8Array(await file.arrayBuffer()))
+    : kind === 'webp' && !webpIsComplete(header, file.size);
+  if (incomplete) {
+    throw new ImageError(`This ${kind === 'jpeg' ? 'JPEG' : 'WebP'} file is incomplete or damaged, so it cannot be opened.`);
   }
   const image = (kind === 'png' && decodePng(new Uint8Array(await file.arrayBuffer()))) || (await decodeInBrowser(file, kind));
   checkSize(image.width, image.height);
@@ -104,8 +110,15 @@ async function decodeWithImageDecoder(file, kind) {
     const width = frame.displayWidth;
     const height = frame.displayHeight;
     checkSize(width, height);
-    const data = new Uint8Array(frame.allocationSize({ format: 'RGBA' }));
-    await frame.copyTo(data, { format: 'RGBA' });
+    // Frames in a layout of four bytes a pixel are copied as they are: the
+    // browser's conversion to RGBA premultiplies, losing the colour of
+    // transparent pixels. Others (planar) are converted.
+    const packed = ['RGBA', 'RGBX', 'BGRA', 'BGRX'].includes(frame.format);
+    const data = new Uint8Array(frame.allocationSize(packed ? {} : { format: 'RGBA' }));
+    await frame.copyTo(data, packed ? {} : { format: 'RGBA' });
+    if (packed) {
+      toRgbaOrder(data, frame.format);
+    }
     return { width, height, channels: 4, data };
   } catch (error) {
     if (error instanceof ImageError) {
@@ -115,6 +128,23 @@ async function decodeWithImageDecoder(file, kind) {
   } finally {
     frame.close();
     decoder.close();
+  }
+}
+
+// Pixels of four bytes in a frame's order (RGBA, RGBX, BGRA or BGRX) put
+// into RGBA order, in place; X (unused) becomes an alpha of 255.
+function toRgbaOrder(data, format) {
+  const swap = format.startsWith('B');
+  const opaque = format.endsWith('X');
+  for (let i = 0; i < data.length; i += 4) {
+    if (swap) {
+      const blue = data[i];
+      data[i] = data[i + 2];
+      data[i + 2] = blue;
+    }
+    if (opaque) {
+      data[i + 3] = 255;
+    }
   }
 }
 
