@@ -24,15 +24,14 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const [site, timing, rgbaPng, jpeg] = process.argv.slice(2);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { startServer } = await import(pathToFileURL(path.join(root, 'tools/serve-web.mjs')).href);
-// Debian's Chromium, launched as the page's tests launch it.
-const { launchBrowser } = await import(pathToFileURL(path.join(root, 'tests/web/support.mjs')).href);
+const { launchChromium } = await import(pathToFileURL(path.join(root, 'tools/chromium.mjs')).href);
 
 const width = 6000;
 const height = 4000;
 const copyMb = (width * height * 4) / 1e6;
 const all = Math.min(os.availableParallelism?.() ?? os.cpus().length, 32);
 const { server, url } = await startServer(site);
-const browser = await launchBrowser();
+const browser = await launchChromium();
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-web-bench-'));
 
 async function newPage(query = '', deviceScaleFactor = 1) {

@@ -5,7 +5,9 @@
 # Writes out/coffee-morvane.png (the filtered document) and
 # out/dialog.png (a screenshot of the open dialog); then builds the morvane
 # command and runs it on the same photograph with the same settings:
-# out/coffee-morvane-command.png.
+# out/coffee-morvane-command.png. Last it builds the web page (build/web/site)
+# and takes a screenshot of it in headless Chromium with the photograph at the
+# same settings, out/web-page.png, and says how to open the page.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
@@ -37,3 +39,10 @@ echo "screenshot: $out/dialog.png"
 echo "command:    $out/coffee-morvane-command.png ($build/command/command/morvane; with method 2"
 echo "            from the state the module has when loaded, so its texture differs from the"
 echo "            module's, whose previews in the dialog drew from the source first)"
+cmake -S "$root" -B "$build/web" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" \
+    -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build/web" -j "$(nproc)" --target morvane_web
+node "$root/tools/web-screenshot.mjs" "$build/web/site" "$root/samples/coffee.png" "$out/web-page.png" \
+    "$light" "$dark" "$method"
+echo "web page:   $build/web/site (screenshot: $out/web-page.png); to open it, run"
+echo "            tools/serve-web.sh and open the address it prints in a browser"

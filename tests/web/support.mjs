@@ -12,9 +12,9 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 const requireWeb = createRequire(path.join(root, 'web/package.json'));
-export const { chromium } = requireWeb('playwright-core');
 const fastPng = await import(pathToFileURL(requireWeb.resolve('fast-png')).href);
 const { startServer } = await import(pathToFileURL(path.join(root, 'tools/serve-web.mjs')).href);
+const { launchChromium } = await import(pathToFileURL(path.join(root, 'tools/chromium.mjs')).href);
 
 export const site = process.env.KELVORIN_WEB_SITE ?? path.join(root, 'build/web/site');
 export const morvane = process.env.KELVORIN_MORVANE ?? path.join(root, 'build/native/command/morvane');
@@ -23,28 +23,8 @@ export const morvane = process.env.KELVORIN_MORVANE ?? path.join(root, 'build/na
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-web-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 
-// Chromium from PATH (or KELVORIN_CHROMIUM): Debian's, never a download.
-function findChromium() {
-  if (process.env.KELVORIN_CHROMIUM) {
-    return process.env.KELVORIN_CHROMIUM;
-  }
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) {
-        return file;
-      }
-    }
-  }
-  throw new Error('chromium is not on PATH (Debian: apt-get install chromium)');
-}
-
-// Without these, Chromium reaches for its own services on the network.
-const quietFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--disable-default-apps'];
-
 export function launchBrowser() {
-  return chromium.launch({ executablePath: findChromium(), args: quietFlags });
+  return launchChromium();
 }
 
 // The page served as `isolated` says; requests lists every address asked
