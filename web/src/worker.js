@@ -41,14 +41,14 @@ function closeImage() {
 }
 
 async function open({ file }) {
-  const decoded = await decodeImage(file);
-  closeImage();
-  const { width, height, channels, data } = decoded;
+  const { width, height, channels, data } = await decodeImage(file);
+  // The image open so far stays until the new one is in place.
   const pointer = core.allocate(width * height * channels);
   if (pointer === 0) {
     throw new ImageError(noMemory);
   }
   core.bytes(pointer, data.length).set(data);
+  closeImage();
   image = { pointer, width, height, channels, name: file.name };
   return { type: 'opened', width, height, channels, name: file.name };
 }
@@ -115,12 +115,7 @@ function download(request) {
       throw new Error(`the filter failed (status ${status})`);
     }
     postMessage({ type: 'encoding', filterMs });
-    let blob;
-    try {
-      blob = encodePng(core.bytes(copy, length), image.width, image.height, image.channels);
-    } catch (error) {
-      throw error instanceof RangeError ? new ImageError(noMemory) : error;
-    }
+    const blob = encodePng(core.bytes(copy, length), image.width, image.height, image.channels);
     return { type: 'downloaded', blob, name: downloadName(image.name) };
   } finally {
     core.release(copy);
@@ -136,7 +131,11 @@ async function handle(request) {
       postMessage(reply, reply.pixels ? [reply.pixels] : []);
     }
   } catch (error) {
-    const message = error instanceof ImageError ? error.message : `Something went wrong: ${error.message || error}.`;
+    // A RangeError is an allocation the browser refused (a decoder's or the
+    // encoder's buffers).
+    const message = error instanceof ImageError ? error.message
+      : error instanceof RangeError ? noMemory
+        : `Something went wrong: ${error.message || error}.`;
     postMessage(failure(request.type, message));
   }
 }
