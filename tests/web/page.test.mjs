@@ -296,8 +296,11 @@ describe('the page served cross-origin isolated', () => {
   });
 
   test('Cancel stops the Download at once and the page goes on', async () => {
-    const { context, page } = await pageOn(server);
-    const file = writePng('long.png', makeImage(3000, 3000, 3, 10));
+    // Two threads, so that the run lasts a second or more on any machine.
+    const { context, page } = await pageOn(server, { query: '?threads=2' });
+    assert.equal(await page.evaluate(() => document.body.dataset.threads),
+      String(await page.evaluate(() => Math.min(2, navigator.hardwareConcurrency))));
+    const file = writePng('long.png', makeImage(4000, 3000, 3, 10));
     await openImage(page, file);
     await setSettings(page, { light: 32, dark: 32, method: 2 });
     let downloads = 0;
@@ -328,7 +331,7 @@ describe('the page from a plain static server (not isolated)', () => {
     await setSettings(page, settings);
     assertSameImage((await download(page)).image, reference(file, settings), 'one thread');
 
-    const long = writePng('plain-long.png', makeImage(2000, 2000, 3, 12));
+    const long = writePng('plain-long.png', makeImage(3000, 2000, 3, 12));
     await openImage(page, long);
     await setSettings(page, { light: 32, dark: 32, method: 2 });
     await page.getByRole('button', { name: 'Download' }).click();

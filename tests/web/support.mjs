@@ -36,14 +36,15 @@ export async function servePage({ isolated = true } = {}) {
 }
 
 // A new tab on the page with its core ready; every request the browser
-// makes (pages and workers) goes into browserRequests.
-export async function openPage(browser, url, { deviceScaleFactor = 1, browserRequests = [] } = {}) {
+// makes (pages and workers) goes into browserRequests. query: the page's
+// own, such as ?threads=2.
+export async function openPage(browser, url, { deviceScaleFactor = 1, browserRequests = [], query = '' } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, deviceScaleFactor, viewport: { width: 1280, height: 900 } });
   context.on('request', (request) => browserRequests.push(request.url()));
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(url);
+  await page.goto(url + query);
   await page.waitForFunction(() => document.body.dataset.threads !== undefined);
   return { context, page, errors };
 }
