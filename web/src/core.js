@@ -6,7 +6,6 @@
 // kelvorin_status values (library/kelvorin.h).
 export const Status = Object.freeze({
   ok: 0,
-  badSize: 2,
   noMemory: 7,
   cancelled: 8,
 });

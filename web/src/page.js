@@ -50,7 +50,7 @@ function showStatus(message) {
 
 // The preview: one request at a time in flight, and only the newest of those
 // asked for meanwhile goes next, so a slider dragged fast costs no backlog.
-const previews = { next: 0, inFlight: false, wanted: null, changedAt: null };
+const previews = { next: 0, inFlight: false, wanted: null, changedAt: null, sent: null };
 
 function requestPreview(window) {
   if (!state.opened) {

@@ -16,7 +16,6 @@ export class PreviewView {
     this.context = canvas.getContext('2d');
     this.onWindow = onWindow;
     this.image = null; // { width, height }
-    this.shown = null; // the window the canvas holds
     this.ratio = devicePixelRatio;
 
     scroller.addEventListener('scroll', () => this.changed(), { passive: true });
@@ -28,7 +27,6 @@ export class PreviewView {
   // A new image: the frame takes its size, centred on its middle.
   setImage(width, height) {
     this.image = { width, height };
-    this.shown = null;
     this.layout();
     const { scroller } = this;
     scroller.scrollLeft = (scroller.scrollWidth - scroller.clientWidth) / 2;
@@ -60,7 +58,6 @@ export class PreviewView {
     }
     const data = new ImageData(new Uint8ClampedArray(pixels), at.width, at.height);
     this.context.putImageData(data, at.x - now.x, at.y - now.y);
-    this.shown = at;
     // Where the canvas's first pixel lies in the image.
     this.canvas.dataset.x = String(now.x);
     this.canvas.dataset.y = String(now.y);
