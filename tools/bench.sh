@@ -4,8 +4,9 @@
 # harness, run under wine), runs all three and prints the figures side by
 # side with the ratios of the speed targets. Everything but the full run's
 # cases is single-threaded; those use 1, 2, 4, 8 and all workers. Then the
-# memory table of tools/bench-memory.sh, and last the morvane command against
-# `vips copy` (bench/morvane-bench.sh). It checks nothing.
+# memory table of tools/bench-memory.sh, the morvane command against
+# `vips copy` (bench/morvane-bench.sh), and last the web page in headless
+# Chromium against the native library (bench/web-bench.sh). It checks nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,8 @@ jobs=$(nproc)
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench morvane >/dev/null
+cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench morvane kelvorin_filter_timing \
+    >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -111,3 +113,12 @@ echo
 echo ""
 echo "The morvane command (Release) against vips copy:"
 "$root/bench/morvane-bench.sh" "$build/bench-native/command/morvane" "$root/samples/coffee.png"
+# The web page: its full run against the native library's, a slider change to
+# its preview, and the tab's memory.
+echo ""
+echo "The web page (headless Chromium) against the native library:"
+cmake -S "$root" -B "$build/bench-web" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" >/dev/null
+cmake --build "$build/bench-web" -j "$jobs" --target morvane_web >/dev/null
+"$root/bench/web-bench.sh" "$build/bench-web/site" "$build/bench-native/bench/kelvorin_filter_timing" \
+    "$root/samples/coffee.png"
