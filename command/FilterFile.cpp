@@ -4,31 +4,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "command/AtomicOutput.h"
+#include "command/FilterStage.h"
 #include "command/ImageFile.h"
+#include "command/VipsMessages.h"
 #include "library/kelvorin.h"
 
 namespace {
 
-// Shares of a file's progress: reading, filtering, writing.
-constexpr double kReadShare = 0.4;
-constexpr double kFilterShare = 0.2;
-
 struct FileProgress {
     ProgressBar& bar;
     size_t index;
-    double from;
-    double share;
 };
 
-void reportCoding(void* context, double fraction) {
+void reportWrite(void* context, double fraction) {
     const FileProgress& p = *static_cast<const FileProgress*>(context);
-    p.bar.update(p.index, p.from + p.share * fraction);
-}
-
-void reportFilter(void* user, uint64_t done, uint64_t total) {
-    reportCoding(user, total != 0 ? double(done) / double(total) : 0.0);
+    p.bar.update(p.index, fraction);
 }
 
 std::string rectText(const kelvorin_rect& r) {
@@ -38,7 +31,7 @@ std::string rectText(const kelvorin_rect& r) {
 
 }  // namespace
 
-bool filterFile(const Job& job, const Options& options, unsigned workers, ProgressBar& bar,
+bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
                 size_t index, std::string& error) {
     struct stat input {};
     if (::stat(job.input.c_str(), &input) != 0) {
@@ -54,28 +47,32 @@ bool filterFile(const Job& job, const Options& options, unsigned workers, Progre
         return false;
     }
 
-    ImageInMemory image;
-    FileProgress reading{bar, index, 0.0, kReadShare};
-    if (!readImage(job.input, image, CodingProgress{reportCoding, &reading}, error)) {
+    VipsImageRef in;
+    {
+        const WorkingFor working(&job.input);
+        in = openImage(job.input, error);
+    }
+    if (!in) {
         error = "cannot read: " + error;
         return false;
     }
 
-    const uint32_t width = static_cast<uint32_t>(image.pixels->Xsize);
-    const uint32_t height = static_cast<uint32_t>(image.pixels->Ysize);
-    const kelvorin_image pixels{image.data(), width, height, image.stride(), KELVORIN_RGBA};
-    FileProgress filtering{bar, index, kReadShare, kFilterShare};
-    kelvorin_settings settings;
-    kelvorin_settings_init(&settings);
-    settings.light = options.light;
-    settings.dark = options.dark;
-    settings.method = options.method;
-    settings.workers = workers;
-    settings.random = options.random;
-    settings.progress = reportFilter;
-    settings.user = &filtering;
+    StageSettings settings;
+    kelvorin_settings_init(&settings.filter);
+    settings.filter.light = options.light;
+    settings.filter.dark = options.dark;
+    settings.filter.method = options.method;
+    settings.filter.random = options.random;
+    settings.rect = options.hasRect ? &options.rect : nullptr;
+    settings.oneThread = threads == 1;
+    // The library judges the rectangle against this image before anything
+    // is written.
+    const uint32_t width = static_cast<uint32_t>(in->Xsize);
+    const uint32_t height = static_cast<uint32_t>(in->Ysize);
+    const kelvorin_rect corner{0, 0, 1, 1};
+    kelvorin_rect need{};
     const kelvorin_status status =
-        kelvorin_filter(&pixels, options.hasRect ? &options.rect : nullptr, &settings);
+        kelvorin_region_input(width, height, settings.rect, &corner, &settings.filter, &need);
     if (status == KELVORIN_ERROR_BAD_RECT) {
         error = "the rectangle " + rectText(options.rect) + " does not lie inside the " +
                 std::to_string(width) + " x " + std::to_string(height) + " image";
@@ -86,14 +83,34 @@ bool filterFile(const Job& job, const Options& options, unsigned workers, Progre
         return false;
     }
 
+    const auto failure = std::make_shared<StageFailure>();
+    const VipsImageRef filtered = filterStage(in.get(), settings, job.input, failure, error);
+    if (!filtered) {
+        error = "cannot filter: " + error;
+        return false;
+    }
     AtomicOutput output;
     if (!output.open(job.output, error)) {
         return false;
     }
-    FileProgress writing{bar, index, kReadShare + kFilterShare, 1.0 - kReadShare - kFilterShare};
-    if (!writeImage(image, output.temporaryPath(), job.saveOptions,
-                    CodingProgress{reportCoding, &writing}, error)) {
-        error = "cannot write " + job.output + ": " + error;
+    FileProgress writing{bar, index};
+    if (!writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
+                    CodingProgress{reportWrite, &writing}, error)) {
+        // A failure inside the pipeline is the reason; the saver's words
+        // after it only say that the write stopped.
+        switch (failure->kind()) {
+            case StageFailure::Kind::reading:
+                error =
+                    "cannot read: " + (failure->text().empty() ? std::string("the file is damaged")
+                                                               : failure->text());
+                break;
+            case StageFailure::Kind::filtering:
+                error = "cannot filter: " + failure->text();
+                break;
+            case StageFailure::Kind::none:
+                error = "cannot write " + job.output + ": " + error;
+                break;
+        }
         return false;
     }
     return output.commit(error);
