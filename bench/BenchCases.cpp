@@ -12,8 +12,9 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
-#include "imaging/PreviewPasses.h"
-#include "imaging/RandomSource.h"
+#include "imaging/PixelMemory.h"
+#include "imaging/WindowPasses.h"
+#include "imaging/RandomGenerator.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
 #include "run/DocumentBuffer.h"
@@ -99,9 +100,12 @@ bool setUpIteration(std::string& label) {
     return makePair(label);
 }
 
+// The sequence goes on from one iteration to the next, as in the module.
+RandomState benchRandom{kUpperInitialState, kLowerInitialState};
+
 template <int method>
 void iterate() {
-    runLightDarkIterations(firstBuffer, secondBuffer, interior, 1, 0, method, nullptr);
+    runLightDarkIterations(firstBuffer, secondBuffer, interior, 1, 0, method, benchRandom, nullptr);
 }
 
 // The full run after OK: Light 8 and Dark 8 on the fastest path, with a
@@ -204,8 +208,8 @@ bool makeDocument(unsigned w, unsigned h, unsigned previewWidth, unsigned previe
 std::string previewLabel(unsigned w, unsigned h) {
     const PixelBuffer& p = workspace.previewBuffer;
     const PassRegion window{w / 3, h / 2, w / 3 + p.width, h / 2 + p.height};
-    const size_t scratch = previewScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
-                                               workspace.dark, workspace.method);
+    const size_t scratch = windowScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
+                                              workspace.dark, workspace.method);
     // No commas: the figures go out as CSV.
     return std::to_string(w) + " x " + std::to_string(h) + "; preview " + std::to_string(p.width) +
            " x " + std::to_string(p.height) + "; scratch " + std::to_string(scratch / 1024) +

@@ -6,6 +6,7 @@
 #include "host/Coordinates.h"
 #include "host/HostMemory.h"
 #include "host/HostState.h"
+#include "imaging/PixelMemory.h"
 #include "run/DocumentBuffer.h"
 #include "run/DocumentTransfer.h"
 #include "run/FilterWorkspace.h"

@@ -90,7 +90,7 @@ void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, 
     plan.total = total;
     plan.byChance = byChance;
     plan.path = plain ? PassPath::scalar : currentPassPath();
-    plan.startUpper = start.upper;
+    plan.draws = DrawPositions(start.upper, region);
     plan.carriedUpper = plain ? &carriedUpper : nullptr;
     plan.workers = plain ? 1 : plannedWorkers(workers, region, total, byChance);
     shapeBatches(plan, image.height, plain ? 1 : tuning.depth, tuning.stepRows);

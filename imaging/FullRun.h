@@ -27,7 +27,7 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 // The host's side of a full run. Both calls are made on the calling thread
 // only, in order. report: done never falls, total is fixed for the run, the

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/DrawPositions.h"
 #include "imaging/PassPath.h"
 #include "imaging/PassRegion.h"
 #include "imaging/WorkerCount.h"
@@ -65,10 +66,10 @@ struct FullRunPlan {
     uint32_t total;  // iterations
     bool byChance;
     PassPath path;
-    uint32_t startUpper;  // the random source's upper word before the run
+    DrawPositions draws;  // where method 2's pieces of rows start their draws
     // The plain run of a state that cannot jump: the upper word as it
     // stands, carried from one iteration to the next by the one band; null
-    // otherwise (each piece of rows jumps to its own start from startUpper).
+    // otherwise (each piece of rows jumps to its own start, draws).
     uint32_t* carriedUpper;
     unsigned workers;   // planned for, the calling thread included
     unsigned depth;     // iterations per batch

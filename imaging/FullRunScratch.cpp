@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "imaging/PixelBuffer.h"
+#include "imaging/PixelMemory.h"
 
 namespace {
 

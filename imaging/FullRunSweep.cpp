@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "imaging/PassKernels.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 
@@ -129,10 +129,7 @@ void touchBlock(const FullRunBandRows& rows) {
 // The upper word where the plain run's sequence stands at the first draw of
 // `row` (first column of the region) in `iteration`.
 uint32_t upperWordAt(const FullRunPlan& plan, uint32_t iteration, uint32_t row) {
-    const uint64_t pixels = plan.region.pixelCount() * iteration +
-                            uint64_t(row - plan.region.top) * plan.region.width();
-    return mulMod(plan.startUpper, randomJumpFactor(kUpperMultiplier, 8 * pixels),
-                  randomModulus(kUpperMultiplier));
+    return plan.draws.at(iteration, plan.region.left, row);
 }
 
 // Level j of a batch (the image after j of its iterations) lies in the

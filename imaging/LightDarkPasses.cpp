@@ -1,32 +1,16 @@
 #include "imaging/LightDarkPasses.h"
 
-#include "imaging/RandomSource.h"
-
-namespace {
-
-// The lower word decides nothing; it is stepped as often as the upper one.
-uint32_t advanceLowerWord(uint32_t lowerWord, uint64_t steps, bool jumpable) {
-    if (jumpable) {
-        const uint32_t m = randomModulus(kLowerMultiplier);
-        return mulMod(lowerWord, randomJumpFactor(kLowerMultiplier, steps), m);
-    }
-    for (uint64_t i = 0; i < steps; ++i) {
-        lowerWord = stepRandomWord(lowerWord, kLowerMultiplier);
-    }
-    return lowerWord;
-}
-
-}  // namespace
+#include "imaging/RandomGenerator.h"
 
 PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
                                     const PassRegion& region, int32_t light, int32_t dark,
-                                    int32_t method, const PassProgress* progress) {
+                                    int32_t method, RandomState& random,
+                                    const PassProgress* progress) {
     const int32_t lightCount = light > 0 ? light : 0;
     const int32_t darkCount = dark > 0 ? dark : 0;
     const int32_t total = lightCount + darkCount;
     const bool byChanceMethod = method != 1;
 
-    RandomState random = randomState();
     // The vector versions start their lanes at states far ahead, which is
     // exact only for a jumpable state; any other state is stepped plainly.
     const bool jumpable = isJumpableWord(random.upper, kUpperMultiplier) &&
@@ -57,9 +41,9 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
         source = written;
     }
     if (byChanceMethod && total > 0) {
-        random.lower =
-            advanceLowerWord(random.lower, 8 * region.pixelCount() * uint64_t(total), jumpable);
-        setRandomState(random);
+        // The lower word decides nothing; it is moved as often as the upper one.
+        random.lower = advanceRandomWord(random.lower, kLowerMultiplier,
+                                         8 * region.pixelCount() * uint64_t(total));
     }
     return *source;
 }

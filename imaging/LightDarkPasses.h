@@ -10,6 +10,7 @@
 #include "imaging/PassPath.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/RandomGenerator.h"
 
 // Called before each iteration of a run that reports progress, with the
 // iterations done so far and the total.
@@ -19,12 +20,14 @@ struct PassProgress {
 };
 
 // Runs the iterations. `method` 1: every neighbour takes part; any other
-// value: each by chance, with eight values of the random source drawn per
-// region pixel per iteration, leaving the source where those draws leave it.
+// value: each by chance, with eight values of the generator drawn per region
+// pixel per iteration from `random`, which is left where those draws leave
+// it.
 // light or dark of 0 or less means none. progress may be null. The region
 // lies in the interior of the image (or is empty). Both buffers hold blocks
 // of the same size. Nothing is allocated.
 // Returns the buffer the last iteration wrote, or first when none ran.
 PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
                                     const PassRegion& region, int32_t light, int32_t dark,
-                                    int32_t method, const PassProgress* progress);
+                                    int32_t method, RandomState& random,
+                                    const PassProgress* progress);

@@ -58,11 +58,19 @@ void everyNeighbourScalar(const PassJob& job);
 // steps. The vector versions need a jumpable upper word (RandomSource.h).
 uint32_t byChanceScalar(const PassJob& job, uint32_t upperWord);
 
+// The same for a region whose rows are pieces of longer rows of the
+// sequence (a window of the full run): row top + r of the region starts its
+// draws at rowWords[r], and within a row the draws run on as above. The
+// vector versions need jumpable words.
+void byChanceRowsScalar(const PassJob& job, const uint32_t* rowWords);
+
 #if KELVORIN_X86
 void everyNeighbourSse2(const PassJob& job);
 uint32_t byChanceSse2(const PassJob& job, uint32_t upperWord);
+void byChanceRowsSse2(const PassJob& job, const uint32_t* rowWords);
 void everyNeighbourAvx2(const PassJob& job);
 uint32_t byChanceAvx2(const PassJob& job, uint32_t upperWord);
+void byChanceRowsAvx2(const PassJob& job, const uint32_t* rowWords);
 #endif
 
 // One pixel (x, y) of the job with the neighbours whose bit is set in

@@ -94,4 +94,8 @@ uint32_t byChanceAvx2(const PassJob& job, uint32_t upperWord) {
     return VectorPasses<Avx2>::byChance(job, upperWord);
 }
 
+void byChanceRowsAvx2(const PassJob& job, const uint32_t* rowWords) {
+    VectorPasses<Avx2>::byChanceRows(job, rowWords);
+}
+
 #endif

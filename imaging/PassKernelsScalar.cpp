@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 
@@ -91,6 +91,15 @@ uint32_t byChanceScalar(const PassJob& job, uint32_t upperWord) {
         return taking;
     });
     return upperWord;
+}
+
+void byChanceRowsScalar(const PassJob& job, const uint32_t* rowWords) {
+    PassJob row = job;
+    for (uint32_t y = job.region.top; y < job.region.bottom; ++y) {
+        row.region.top = y;
+        row.region.bottom = y + 1;
+        byChanceScalar(row, rowWords[y - job.region.top]);
+    }
 }
 
 unsigned takingFromCode(unsigned code) {

@@ -89,4 +89,8 @@ uint32_t byChanceSse2(const PassJob& job, uint32_t upperWord) {
     return VectorPasses<Sse2>::byChance(job, upperWord);
 }
 
+void byChanceRowsSse2(const PassJob& job, const uint32_t* rowWords) {
+    VectorPasses<Sse2>::byChanceRows(job, rowWords);
+}
+
 #endif

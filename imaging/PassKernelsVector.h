@@ -13,14 +13,18 @@
 // starts at the state the sequence reaches at its band's first draw (a jump
 // by a modular power), so all lanes step at once. Chunk by chunk, the lanes
 // write one 16-bit code per pixel (PassKernels.h), then each band's pixels of
-// that chunk are computed from their codes.
+// that chunk are computed from their codes. A region whose rows are pieces
+// of longer rows of the sequence (byChanceRows) is cut into runs instead,
+// each a piece of one row, so that no lane crosses a gap of the sequence:
+// the lanes take the runs kBands at a time, each starting at its row's word
+// jumped ahead to its piece.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "imaging/PassKernels.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 
@@ -297,6 +301,66 @@ struct VectorPasses {
     static uint32_t byChance(const PassJob& job, uint32_t upperWord) {
         return job.light ? byChanceRegion<true>(job, upperWord)
                          : byChanceRegion<false>(job, upperWord);
+    }
+
+    template <bool light>
+    static void byChanceRowsRegion(const PassJob& job, const uint32_t* rowWords) {
+        const uint32_t width = job.region.right - job.region.left;
+        const uint32_t rows = job.region.bottom - job.region.top;
+        // Few rows: each cut into pieces, so that every lane has a run.
+        uint32_t pieces = rows >= kBands ? 1 : (kBands + rows - 1) / rows;
+        // Run length: a multiple of 8, so that codes go out in groups of 8.
+        const uint32_t perPiece = (width + pieces - 1) / pieces;
+        const uint32_t runLength = (perPiece + 7u) & ~7u;
+        pieces = (width + runLength - 1) / runLength;
+        const uint32_t runs = rows * pieces;
+        constexpr uint32_t m = randomModulus(kUpperMultiplier);
+        const uint32_t pieceJump = randomJumpFactor(kUpperMultiplier, 8 * uint64_t(runLength));
+        uint16_t* codes = job.codes != nullptr ? job.codes : ownCodes;
+
+        uint32_t word = 0;
+        for (uint32_t first = 0; first < runs; first += kBands) {
+            alignas(32) uint16_t values[kBands];
+            alignas(32) uint16_t carries[kBands];
+            for (uint32_t b = 0; b < kBands; ++b) {
+                const uint32_t run = first + b;
+                if (run < runs) {
+                    const uint32_t piece = run % pieces;
+                    word = piece == 0 ? rowWords[run / pieces] : mulMod(word, pieceJump, m);
+                }
+                // Lanes past the last run step along on the last word, unused.
+                values[b] = static_cast<uint16_t>(word & 0xFFFFu);
+                carries[b] = static_cast<uint16_t>(word >> 16);
+            }
+            V value[kRegisters];
+            V carry[kRegisters];
+            for (uint32_t g = 0; g < kRegisters; ++g) {
+                value[g] = Ops::load16(values + g * kLanes);
+                carry[g] = Ops::load16(carries + g * kLanes);
+            }
+            for (uint32_t start = 0; start < runLength; start += kChunk) {
+                const uint32_t count = runLength - start < kChunk ? runLength - start : kChunk;
+                generate(value, carry, count, codes);
+                for (uint32_t b = 0; b < kBands && first + b < runs; ++b) {
+                    const uint32_t run = first + b;
+                    const uint32_t column = (run % pieces) * runLength + start;
+                    if (column >= width) {
+                        continue;
+                    }
+                    const uint32_t n = width - column < count ? width - column : count;
+                    byCodeSpan<light>(job, (run / pieces) * width + column, n,
+                                      codes + size_t(b) * kChunk);
+                }
+            }
+        }
+    }
+
+    static void byChanceRows(const PassJob& job, const uint32_t* rowWords) {
+        if (job.light) {
+            byChanceRowsRegion<true>(job, rowWords);
+        } else {
+            byChanceRowsRegion<false>(job, rowWords);
+        }
     }
 };
 

@@ -80,3 +80,19 @@ uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord) {
             return byChanceScalar(job, upperWord);
     }
 }
+
+void byChanceRowsOn(PassPath path, const PassJob& job, const uint32_t* rowWords) {
+    switch (path) {
+#if KELVORIN_X86
+        case PassPath::avx2:
+            byChanceRowsAvx2(job, rowWords);
+            return;
+        case PassPath::sse2:
+            byChanceRowsSse2(job, rowWords);
+            return;
+#endif
+        default:
+            byChanceRowsScalar(job, rowWords);
+            return;
+    }
+}

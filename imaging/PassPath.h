@@ -20,3 +20,6 @@ void everyNeighbourOn(PassPath path, const PassJob& job);
 // The same by chance, from the upper word; returns the word after the
 // region's draws. The vector paths need a jumpable word.
 uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord);
+// The same over pieces of rows, row r starting at rowWords[r]
+// (byChanceRowsScalar).
+void byChanceRowsOn(PassPath path, const PassJob& job, const uint32_t* rowWords);

@@ -3,21 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/PixelMemory.h"
 #include "imaging/SizeArithmetic.h"
-
-namespace {
-
-const MemorySource* installedMemory = nullptr;
-
-}  // namespace
-
-void usePixelMemory(const MemorySource* source) {
-    installedMemory = source;
-}
-
-const MemorySource* pixelMemory() {
-    return installedMemory;
-}
 
 void PixelBuffer::init() {
     width = 0;
@@ -33,18 +20,20 @@ void PixelBuffer::allocate() {
     if (bytes == 0) {
         return;
     }
-    if (installedMemory == nullptr) {
+    const MemorySource* memory = pixelMemory();
+    if (memory == nullptr) {
         throw std::bad_alloc();
     }
-    pixels = static_cast<uint32_t*>(installedMemory->allocate(installedMemory->context, bytes));
+    pixels = static_cast<uint32_t*>(memory->allocate(memory->context, bytes));
     pixelCount = bytes / 4;
     std::memset(pixels, 0, bytes);
 }
 
 void PixelBuffer::release() {
     if (pixels != nullptr) {
-        if (installedMemory != nullptr) {
-            installedMemory->release(installedMemory->context, pixels);
+        const MemorySource* memory = pixelMemory();
+        if (memory != nullptr) {
+            memory->release(memory->context, pixels);
         }
         pixels = nullptr;
     }

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/MemorySource.h"
-
 struct PixelBuffer {
     uint32_t width;
     uint32_t height;
@@ -32,12 +30,3 @@ struct PixelBuffer {
     // Needs x <= width, y <= height and dest large enough for what is copied.
     void copyRectTo(uint32_t x, uint32_t y, uint32_t w, uint32_t h, PixelBuffer& dest) const;
 };
-
-// Where every pixel block, and the full run's scratch, comes from and goes
-// back to. The layer that owns the buffers installs it (the module: host
-// memory, on entry to every call); with none installed, allocate raises
-// std::bad_alloc. A block goes back to
-// the source that is installed when it is released, so the source is changed
-// only while no buffer holds a block.
-void usePixelMemory(const MemorySource* source);
-const MemorySource* pixelMemory();

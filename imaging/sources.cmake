@@ -1,12 +1,14 @@
 set(KELVORIN_IMAGING_PORTABLE
+    imaging/PixelMemory.cpp
     imaging/PixelBuffer.cpp
-    imaging/RandomSource.cpp
+    imaging/RandomGenerator.cpp
+    imaging/DrawPositions.cpp
     imaging/PassRegion.cpp
     imaging/CpuFeatures.cpp
     imaging/PassKernelsScalar.cpp
     imaging/PassPath.cpp
     imaging/LightDarkPasses.cpp
-    imaging/PreviewPasses.cpp
+    imaging/WindowPasses.cpp
     imaging/FullRunPlan.cpp
     imaging/FullRunSweep.cpp
     imaging/FullRunScratch.cpp
@@ -33,3 +35,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|amd64")
     set_source_files_properties(imaging/PassKernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
   endif()
 endif()
+
+# The module's own random source, whose state lives from load to unload: the
+# module links it, the library (which keeps nothing between calls) does not.
+set(KELVORIN_IMAGING_MODULE imaging/RandomSource.cpp)

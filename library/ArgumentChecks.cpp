@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 namespace {
 
@@ -75,17 +75,22 @@ kelvorin_status checkImage(const kelvorin_image* image, ImageShape& shape) {
     return KELVORIN_OK;
 }
 
-kelvorin_status checkRect(const kelvorin_rect* rect, const ImageShape& shape, PixelRect& area) {
+kelvorin_status checkRect(const kelvorin_rect* rect, uint32_t width, uint32_t height,
+                          PixelRect& area) {
     if (rect == nullptr) {
-        area = PixelRect{0, 0, shape.width, shape.height};
+        area = PixelRect{0, 0, width, height};
         return KELVORIN_OK;
     }
-    if (rect->width == 0 || rect->height == 0 || uint64_t(rect->x) + rect->width > shape.width ||
-        uint64_t(rect->y) + rect->height > shape.height) {
+    if (rect->width == 0 || rect->height == 0 || uint64_t(rect->x) + rect->width > width ||
+        uint64_t(rect->y) + rect->height > height) {
         return KELVORIN_ERROR_BAD_RECT;
     }
     area = PixelRect{rect->x, rect->y, rect->width, rect->height};
     return KELVORIN_OK;
+}
+
+kelvorin_status checkRect(const kelvorin_rect* rect, const ImageShape& shape, PixelRect& area) {
+    return checkRect(rect, shape.width, shape.height, area);
 }
 
 kelvorin_status checkSettings(const kelvorin_settings& settings) {

@@ -33,6 +33,8 @@ kelvorin_status checkImage(const kelvorin_image* image, ImageShape& shape);
 
 // BAD_RECT for an empty rectangle or one reaching past the image; null
 // stands for the whole image.
+kelvorin_status checkRect(const kelvorin_rect* rect, uint32_t width, uint32_t height,
+                          PixelRect& area);
 kelvorin_status checkRect(const kelvorin_rect* rect, const ImageShape& shape, PixelRect& area);
 
 // BAD_SETTINGS for light or dark outside 0..32, a method other than 1 or 2,

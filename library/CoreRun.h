@@ -8,7 +8,7 @@
 #include "imaging/FullRun.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 
 // Runs light, then dark iterations of `method` over image within region
 // (which lies in the image's interior and is not empty), in place, with

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "imaging/PixelBuffer.h"
+#include "imaging/PixelMemory.h"
 
 namespace {
 

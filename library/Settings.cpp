@@ -1,5 +1,5 @@
 // kelvorin_settings_init.
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 #include "library/kelvorin.h"
 
 static_assert(KELVORIN_RANDOM_UPPER_INITIAL == kUpperInitialState &&

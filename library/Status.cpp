@@ -35,6 +35,9 @@ extern "C" const char* kelvorin_status_message(kelvorin_status status) {
             return "cancelled; the image is unchanged";
         case KELVORIN_ERROR_INTERNAL:
             return "internal error; the image is unchanged";
+        case KELVORIN_ERROR_BAD_PART:
+            return "a part does not lie inside the image, or the input part does not hold what "
+                   "the output part needs";
         default:
             return "unknown status";
     }

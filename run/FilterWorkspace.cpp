@@ -16,7 +16,7 @@ void FilterWorkspace::prepare() {
     previewTop = 0;
     previewLeftMax = 0;
     previewTopMax = 0;
-    previewScratch = PreviewScratch{nullptr, 0};
+    previewScratch = WindowScratch{nullptr, 0};
     previewBuffer.init();
     previewBuffer.width = kPreviewSize;
     previewBuffer.height = kPreviewSize;

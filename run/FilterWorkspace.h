@@ -10,7 +10,7 @@
 
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
-#include "imaging/PreviewPasses.h"
+#include "imaging/WindowPasses.h"
 
 struct FilterWorkspace;
 
@@ -23,7 +23,7 @@ struct FilterWorkspace {
     PixelBuffer previewBuffer;  // the preview window's pixels, 192 x 192 or more
     // The previews' scratch, kept from one preview to the next while the
     // dialog is open.
-    PreviewScratch previewScratch;
+    WindowScratch previewScratch;
     int32_t light;
     int32_t dark;
     int32_t method;

@@ -5,8 +5,8 @@
 #include "host/HostState.h"
 #include "imaging/FullRun.h"
 #include "imaging/PassRegion.h"
-#include "imaging/PreviewPasses.h"
 #include "imaging/RandomSource.h"
+#include "imaging/WindowPasses.h"
 #include "run/DocumentBuffer.h"
 #include "run/FilterWorkspace.h"
 #include "run/WorkerCountSetting.h"
@@ -56,8 +56,10 @@ class LentRandomState {
 void FilterWorkspace::runPreview(const PassRegion& window) {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     const RandomState start = randomState();
-    runPreviewPasses(documentBuffer, area, window, light, dark, method, start, previewBuffer.pixels,
-                     previewBuffer.width, previewScratch);
+    const PixelView document{documentBuffer.pixels, documentBuffer.width,
+                             PassRegion{0, 0, documentBuffer.width, documentBuffer.height}};
+    runWindowPasses(document, area, window, light, dark, method, start, previewBuffer.pixels,
+                    previewBuffer.width, previewScratch);
     // Later runs draw where they always have: a preview's draws are those of
     // the window's own run region, one pixel right of and below the window.
     const uint32_t iterations = iterationsOf(light, dark);

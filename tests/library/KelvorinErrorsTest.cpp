@@ -164,7 +164,7 @@ TEST(KelvorinWindowErrors, AreRefusedWithTheirCode) {
 
 TEST(KelvorinStatus, EveryCodeHasItsMessage) {
     std::vector<std::string> seen;
-    for (int code = KELVORIN_OK; code <= KELVORIN_ERROR_INTERNAL; ++code) {
+    for (int code = KELVORIN_OK; code <= KELVORIN_ERROR_BAD_PART; ++code) {
         const std::string message = statusMessageOfCode(code);
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(std::count(seen.begin(), seen.end(), message), 0) << message;
@@ -172,7 +172,7 @@ TEST(KelvorinStatus, EveryCodeHasItsMessage) {
     }
     EXPECT_STREQ(statusMessageOfCode(-1), "unknown status");
     EXPECT_STREQ(statusMessageOfCode(1000), "unknown status");
-    EXPECT_STREQ(kelvorin_version(), "1.0.0");
+    EXPECT_STREQ(kelvorin_version(), "1.1.0");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
-#include "imaging/RandomSource.h"
+#include "imaging/RandomGenerator.h"
 #include "library/kelvorin.h"
 
 namespace {
@@ -83,12 +83,13 @@ Reference plainRun(const TestImage& input, const kelvorin_rect& rect, int light,
     second = first;
     PixelBuffer a{w, h, w * h, first.data()};
     PixelBuffer b{w, h, w * h, second.data()};
-    setRandomState(RandomState{start.upper, start.lower});
+    RandomState random{start.upper, start.lower};
     const PassRegion region =
         fullRunRegion(PassRegion{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
-    const PixelBuffer& result = runLightDarkIterations(a, b, region, light, dark, method, nullptr);
+    const PixelBuffer& result =
+        runLightDarkIterations(a, b, region, light, dark, method, random, nullptr);
 
-    Reference reference{input.block, randomState()};
+    Reference reference{input.block, random};
     const size_t offset = size_t(input.image.pixels - input.block.data());
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {

@@ -3,7 +3,7 @@
 // the whole test program, as the entry point installs it on every call.
 #include <gtest/gtest.h>
 
-#include "imaging/PixelBuffer.h"
+#include "imaging/PixelMemory.h"
 #include "run/HostMemorySource.h"
 
 namespace {

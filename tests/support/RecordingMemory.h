@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/MemorySource.h"
-#include "imaging/PixelBuffer.h"
+#include "imaging/PixelMemory.h"
 
 namespace testmemory {
 

@@ -65,11 +65,9 @@ std::vector<uint32_t> plainRun(std::vector<uint32_t> pixels, uint32_t width, uin
     std::vector<uint32_t> second = pixels;
     PixelBuffer a{width, height, pixels.size(), pixels.data()};
     PixelBuffer b{width, height, second.size(), second.data()};
-    const RandomState saved = randomState();
-    setRandomState(start);
+    RandomState random = start;
     const PixelBuffer& result = runLightDarkIterations(
-        a, b, fullRunRegion(PassRegion{0, 0, width, height}), light, dark, method, nullptr);
-    setRandomState(saved);
+        a, b, fullRunRegion(PassRegion{0, 0, width, height}), light, dark, method, random, nullptr);
     return result.pixels == pixels.data() ? pixels : second;
 }
 

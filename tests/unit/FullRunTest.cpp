@@ -21,6 +21,7 @@
 #include "imaging/FullRun.h"
 #include "imaging/FullRunPlan.h"
 #include "imaging/LightDarkPasses.h"
+#include "imaging/PixelMemory.h"
 #include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
@@ -181,11 +182,10 @@ PassRegion regionOf(const Case& c) {
 Outcome runPlain(const Case& c, const Image& start, RandomState random) {
     Outcome out;
     Image first = start, second = start;
-    setRandomState(random);
-    const PixelBuffer& result = runLightDarkIterations(first.buffer, second.buffer, regionOf(c),
-                                                       c.light, c.dark, c.method, nullptr);
+    out.random = random;
+    const PixelBuffer& result = runLightDarkIterations(
+        first.buffer, second.buffer, regionOf(c), c.light, c.dark, c.method, out.random, nullptr);
     out.image = &result == &first.buffer ? first : second;
-    out.random = randomState();
     out.shape = FullRunShape{true, 1, 1};
     return out;
 }

@@ -1,7 +1,8 @@
-// The preview against crops of the plain full run: at the corners, edges and
-// middle of the image, across the edge of a selection, for two window sizes
-// (two display scales), odd and even iteration counts and both methods, on
-// every pass path, never writing the document.
+// A window of the full run against crops of the plain full run: at the
+// corners, edges and middle of the image, across the edge of a selection, for
+// two window sizes (two display scales), odd and even iteration counts and
+// both methods, on every pass path, reading the whole document or only the
+// part the window needs, never writing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "imaging/LightDarkPasses.h"
-#include "imaging/PreviewPasses.h"
 #include "imaging/RandomSource.h"
+#include "imaging/WindowPasses.h"
 #include "tests/support/PassPaths.h"
 #include "tests/support/RecordingMemory.h"
 
@@ -28,7 +29,44 @@ struct Image {
     uint32_t width, height;
     std::vector<uint32_t> pixels;
     PixelBuffer buffer() { return PixelBuffer{width, height, pixels.size(), pixels.data()}; }
+    PixelView view() const {
+        return PixelView{pixels.data(), width, PassRegion{0, 0, width, height}};
+    }
 };
+
+// The part of the image within `area`, as a view of a copy of its own with
+// rows `pad` pixels longer than the part.
+struct Part {
+    std::vector<uint32_t> pixels;
+    PixelView view;
+};
+Part partOf(const Image& image, const PassRegion& area, uint32_t pad) {
+    Part part;
+    const size_t stride = size_t(area.width()) + pad;
+    part.pixels.assign(stride * area.height(), 0xA5A5A5A5u);
+    for (uint32_t y = area.top; y < area.bottom; ++y) {
+        const uint32_t* row = image.pixels.data() + size_t(y) * image.width;
+        std::copy(row + area.left, row + area.right,
+                  part.pixels.begin() + std::ptrdiff_t((y - area.top) * stride));
+    }
+    part.view = PixelView{part.pixels.data(), stride, area};
+    return part;
+}
+
+// The window with a scratch of the call's own.
+void runWindow(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
+               int32_t light, int32_t dark, int32_t method, const RandomState& start, uint32_t* out,
+               size_t outStride) {
+    WindowScratch scratch{nullptr, 0};
+    try {
+        runWindowPasses(input, filterArea, window, light, dark, method, start, out, outStride,
+                        scratch);
+    } catch (...) {
+        scratch.release();
+        throw;
+    }
+    scratch.release();
+}
 
 Image noise(uint32_t width, uint32_t height, unsigned seed) {
     Image image{width, height, std::vector<uint32_t>(size_t(width) * height)};
@@ -45,11 +83,9 @@ Image plainFullRun(const Image& image, const PassRegion& filterArea, int32_t lig
                    int32_t method, const RandomState& start) {
     Image first = image, second = image;
     PixelBuffer a = first.buffer(), b = second.buffer();
-    const RandomState saved = randomState();
-    setRandomState(start);
-    const PixelBuffer& result =
-        runLightDarkIterations(a, b, fullRunRegion(filterArea), light, dark, method, nullptr);
-    setRandomState(saved);
+    RandomState random = start;
+    const PixelBuffer& result = runLightDarkIterations(a, b, fullRunRegion(filterArea), light, dark,
+                                                       method, random, nullptr);
     return result.pixels == first.pixels.data() ? first : second;
 }
 
@@ -82,7 +118,7 @@ std::vector<PassRegion> windowsOver(uint32_t width, uint32_t height, uint32_t si
     return windows;
 }
 
-TEST(PreviewPassesTest, TheWindowIsTheFullRunsCrop) {
+TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
     const Image image = noise(520, 470, 7);
     // Odd and even iteration counts; selections whose edges the windows
     // cross.
@@ -127,8 +163,8 @@ TEST(PreviewPassesTest, TheWindowIsTheFullRunsCrop) {
                         const size_t stride = window.width() + 3;
                         std::vector<uint32_t> out(stride * window.height(), 0xDEADBEEFu);
                         const RandomState global = randomState();
-                        runPreviewPasses(document.buffer(), c.filterArea, window, c.light, c.dark,
-                                         method, start, out.data(), stride);
+                        runWindow(document.view(), c.filterArea, window, c.light, c.dark, method,
+                                  start, out.data(), stride);
                         std::vector<uint32_t> shown;
                         for (size_t y = 0; y < window.height(); ++y) {
                             const auto row = out.begin() + std::ptrdiff_t(y * stride);
@@ -142,11 +178,24 @@ TEST(PreviewPassesTest, TheWindowIsTheFullRunsCrop) {
                         for (size_t bytes : memory.asked) {
                             taken += bytes;
                         }
-                        ASSERT_EQ(taken, previewScratchBytes(c.filterArea, window, c.light, c.dark,
-                                                             method))
+                        ASSERT_EQ(taken,
+                                  windowScratchBytes(c.filterArea, window, c.light, c.dark, method))
                             << name.str();
                         ASSERT_EQ(randomState().upper, global.upper) << name.str();
                         ASSERT_EQ(randomState().lower, global.lower) << name.str();
+                        // From the part it needs alone, the same pixels.
+                        const PassRegion needed =
+                            windowInput(c.filterArea, window, c.light, c.dark);
+                        const uint32_t n = uint32_t(c.light + c.dark);
+                        ASSERT_LE(needed.right, std::min(window.right + n, 520u)) << name.str();
+                        ASSERT_GE(needed.left + n, window.left) << name.str();
+                        ASSERT_LE(needed.bottom, std::min(window.bottom + n, 470u)) << name.str();
+                        ASSERT_GE(needed.top + n, window.top) << name.str();
+                        const Part part = partOf(image, needed, 5);
+                        std::vector<uint32_t> fromPart(size_t(window.width()) * window.height());
+                        runWindow(part.view, c.filterArea, window, c.light, c.dark, method, start,
+                                  fromPart.data(), window.width());
+                        ASSERT_TRUE(fromPart == shown) << name.str();
                     }
                 }
             }
@@ -157,7 +206,7 @@ TEST(PreviewPassesTest, TheWindowIsTheFullRunsCrop) {
 
 // A window that covers a whole small image, and no iterations at all: the
 // full run's pixels, which outside its region are the document's.
-TEST(PreviewPassesTest, SmallImagesAndNoIterations) {
+TEST(WindowPassesTest, SmallImagesAndNoIterations) {
     const RandomState start{kUpperInitialState, kLowerInitialState};
     for (uint32_t size : {1u, 3u, 40u}) {
         const Image image = noise(size, size + 1, size);
@@ -166,47 +215,39 @@ TEST(PreviewPassesTest, SmallImagesAndNoIterations) {
             const Image expected = plainFullRun(image, whole, light, 1 - light / 3, 2, start);
             Image document = image;
             std::vector<uint32_t> out(image.pixels.size());
-            runPreviewPasses(document.buffer(), whole, whole, light, 1 - light / 3, 2, start,
-                             out.data(), size);
+            runWindow(document.view(), whole, whole, light, 1 - light / 3, 2, start, out.data(),
+                      size);
             EXPECT_TRUE(out == expected.pixels) << size << ", light " << light;
         }
     }
 }
 
-// A refused block: raised, every block given back (a kept scratch is left
+// A refused block: raised, every block given back (the scratch is left
 // empty), the document untouched.
-TEST(PreviewPassesTest, ARefusedBlockGivesEveryBlockBack) {
+TEST(WindowPassesTest, ARefusedBlockGivesEveryBlockBack) {
     const Image image = noise(300, 260, 3);
     const PassRegion area{0, 0, 300, 260}, window{50, 40, 242, 232};
     const RandomState start{kUpperInitialState, kLowerInitialState};
     for (int32_t method : {1, 2}) {
-        for (bool kept : {false, true}) {
-            RecordingMemory memory;
-            memory.refuseAt = 1;
-            const UsingMemory using_(memory.source);
-            std::vector<uint32_t> out(size_t(192) * 192);
-            Image document = image;
-            PreviewScratch scratch{nullptr, 0};
-            if (kept) {
-                EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
-                                              out.data(), 192, scratch),
-                             std::bad_alloc);
-            } else {
-                EXPECT_THROW(runPreviewPasses(document.buffer(), area, window, 4, 4, method, start,
-                                              out.data(), 192),
-                             std::bad_alloc);
-            }
-            EXPECT_EQ(memory.asked.size(), 1u);
-            EXPECT_EQ(memory.held, 0);
-            EXPECT_EQ(scratch.block, nullptr);
-            EXPECT_TRUE(document.pixels == image.pixels);
-        }
+        RecordingMemory memory;
+        memory.refuseAt = 1;
+        const UsingMemory using_(memory.source);
+        std::vector<uint32_t> out(size_t(192) * 192);
+        Image document = image;
+        WindowScratch scratch{nullptr, 0};
+        EXPECT_THROW(runWindowPasses(document.view(), area, window, 4, 4, method, start, out.data(),
+                                     192, scratch),
+                     std::bad_alloc);
+        EXPECT_EQ(memory.asked.size(), 1u);
+        EXPECT_EQ(memory.held, 0);
+        EXPECT_EQ(scratch.block, nullptr);
+        EXPECT_TRUE(document.pixels == image.pixels);
     }
 }
 
 // A kept scratch is asked for only when a preview needs more than it holds,
 // and every preview from it is still the full run's crop.
-TEST(PreviewPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
+TEST(WindowPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
     const Image image = noise(400, 330, 11);
     const PassRegion area{0, 0, 400, 330};
     const RandomState start{kUpperInitialState, kLowerInitialState};
@@ -221,20 +262,20 @@ TEST(PreviewPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
     };
     RecordingMemory memory;
     const UsingMemory using_(memory.source);
-    PreviewScratch scratch{nullptr, 0};
+    WindowScratch scratch{nullptr, 0};
     size_t held = 0;
     int reused = 0;
     for (const Step& step : steps) {
         const PassRegion& w = step.window;
-        const size_t needed = previewScratchBytes(area, w, step.light, step.dark, step.method);
+        const size_t needed = windowScratchBytes(area, w, step.light, step.dark, step.method);
         const bool asks = needed > held;
         reused += asks ? 0 : 1;
         held = std::max(held, needed);
         const size_t before = memory.asked.size();
         std::vector<uint32_t> out(size_t(w.width()) * w.height());
         Image document = image;
-        runPreviewPasses(document.buffer(), area, w, step.light, step.dark, step.method, start,
-                         out.data(), w.width(), scratch);
+        runWindowPasses(document.view(), area, w, step.light, step.dark, step.method, start,
+                        out.data(), w.width(), scratch);
         const Image expected = plainFullRun(image, area, step.light, step.dark, step.method, start);
         EXPECT_TRUE(out == crop(expected, w)) << w.left << "," << w.top;
         ASSERT_EQ(memory.asked.size() - before, asks ? 1u : 0u) << w.left << "," << w.top;

@@ -1,25 +1,16 @@
-#include "imaging/PreviewPasses.h"
+#include "imaging/WindowPasses.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "imaging/DrawPositions.h"
 #include "imaging/PassKernels.h"
 #include "imaging/PassPath.h"
+#include "imaging/PixelMemory.h"
 #include "imaging/SizeArithmetic.h"
 
 namespace {
-
-// A scratch of the call's own, given back when the call ends.
-class OwnScratch {
-  public:
-    OwnScratch() = default;
-    OwnScratch(const OwnScratch&) = delete;
-    OwnScratch& operator=(const OwnScratch&) = delete;
-    ~OwnScratch() { scratch.release(); }
-
-    PreviewScratch scratch{nullptr, 0};
-};
 
 // `r` grown by `by` on each side, clipped to `within`; computed in 64 bits.
 PassRegion grownWithin(const PassRegion& r, uint32_t by, const PassRegion& within) {
@@ -37,18 +28,18 @@ PassRegion intersection(const PassRegion& a, const PassRegion& b) {
     return grownWithin(a, 0, b);
 }
 
-// What a preview works on: the part of the window the full run changes, and
-// the scratch region around it that its first iteration reads.
-struct PreviewShape {
+// What a window works on: the part of it the full run changes, and the
+// scratch region around it that its first iteration reads.
+struct WindowShape {
     PassRegion full;     // the full run's region
     PassRegion target;   // window within full; empty: nothing changes
     PassRegion scratch;  // target grown by the iterations, within the filter area
     uint32_t iterations;
 };
 
-PreviewShape shapeOf(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                     int32_t dark) {
-    PreviewShape shape{};
+WindowShape shapeOf(const PassRegion& filterArea, const PassRegion& window, int32_t light,
+                    int32_t dark) {
+    WindowShape shape{};
     shape.iterations = uint32_t(std::max(light, 0)) + uint32_t(std::max(dark, 0));
     shape.full = fullRunRegion(filterArea);
     if (shape.iterations == 0 || shape.full.empty() || window.empty()) {
@@ -73,64 +64,6 @@ uint16_t* alignedCodes(void* block) {
     return reinterpret_cast<uint16_t*>(at);
 }
 
-// base^exponent mod m, for base < m < 2^31.
-uint32_t powerMod(uint32_t base, uint64_t exponent, uint32_t m) {
-    uint32_t result = 1;
-    while (exponent != 0) {
-        if (exponent & 1u) {
-            result = mulMod(result, base, m);
-        }
-        base = mulMod(base, base, m);
-        exponent >>= 1;
-    }
-    return result;
-}
-
-// Where method 2's upper word stands at a pixel of the full run's sequence.
-// Jumpable starts are moved by powers of the factor of one pixel's eight
-// draws, so no count is ever formed that could wrap; other starts (never
-// reached from the module's start) by advanceRandomWord.
-class DrawPositions {
-  public:
-    DrawPositions(const RandomState& start, const PassRegion& full)
-        : start_(start.upper),
-          full_(full),
-          jumpable_(isJumpableWord(start.upper, kUpperMultiplier)),
-          m_(randomModulus(kUpperMultiplier)),
-          pixel_(randomJumpFactor(kUpperMultiplier, 8)),
-          row_(powerMod(pixel_, full.width(), m_)),
-          iteration_(powerMod(pixel_, full.pixelCount(), m_)) {}
-
-    // The upper word before the draws of pixel (x, y) in iteration i.
-    uint32_t at(uint32_t i, uint32_t x, uint32_t y) const {
-        const uint64_t rowOffset = uint64_t(y - full_.top) * full_.width() + (x - full_.left);
-        if (!jumpable_) {
-            const uint64_t draws = 8 * (uint64_t(i) * full_.pixelCount() + rowOffset);
-            return advanceRandomWord(start_, kUpperMultiplier, draws);
-        }
-        const uint32_t factor =
-            mulMod(powerMod(iteration_, i, m_), powerMod(pixel_, rowOffset, m_), m_);
-        return mulMod(start_, factor, m_);
-    }
-
-    // The upper word one row of the full region further on than `word`.
-    uint32_t rowBelow(uint32_t word) const {
-        if (!jumpable_) {
-            return advanceRandomWord(word, kUpperMultiplier, 8 * uint64_t(full_.width()));
-        }
-        return mulMod(word, row_, m_);
-    }
-
-  private:
-    uint32_t start_;
-    PassRegion full_;
-    bool jumpable_;
-    uint32_t m_;
-    uint32_t pixel_;      // one pixel's draws
-    uint32_t row_;        // one row of the full region
-    uint32_t iteration_;  // one iteration over the full region
-};
-
 void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::size_t toStride,
               std::size_t columns, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r) {
@@ -138,42 +71,32 @@ void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::s
     }
 }
 
-}  // namespace
-
-void PreviewScratch::release() {
-    const MemorySource* memory = pixelMemory();
-    if (block != nullptr && memory != nullptr) {
-        memory->release(memory->context, block);
-    }
-    block = nullptr;
-    bytes = 0;
-}
-
-namespace {
-
 // The bytes of each of the two buffers and of the whole scratch: the two
-// buffers, then the codes' room where the path needs it.
+// buffers, with method 2 the rows' first words, then the codes' room where
+// the path needs it.
 struct ScratchLayout {
     std::size_t bufferBytes;
+    std::size_t rowWordsBytes;
     std::size_t totalBytes;
 };
 
-ScratchLayout layoutOf(const PreviewShape& shape, int32_t method, PassPath path) {
+ScratchLayout layoutOf(const WindowShape& shape, int32_t method, PassPath path) {
     if (shape.target.empty()) {
-        return ScratchLayout{0, 0};
+        return ScratchLayout{0, 0, 0};
     }
     const std::size_t buffer = pixelBytes(shape.scratch.width(), shape.scratch.height());
     const std::size_t buffers = checkedProduct(buffer, 2);
+    const std::size_t rowWords = method != 1 ? std::size_t(shape.scratch.height()) * 4 : 0;
     const std::size_t codes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
-    if (buffers > SIZE_MAX - codes) {
+    if (buffers > SIZE_MAX - codes - rowWords) {
         throw std::bad_alloc();
     }
-    return ScratchLayout{buffer, buffers + codes};
+    return ScratchLayout{buffer, rowWords, buffers + rowWords + codes};
 }
 
 // At least `bytes` in `scratch`: the block it holds when large enough, else
 // a new one in its place.
-void growScratch(PreviewScratch& scratch, std::size_t bytes) {
+void growScratch(WindowScratch& scratch, std::size_t bytes) {
     if (scratch.block != nullptr && scratch.bytes >= bytes) {
         return;
     }
@@ -196,31 +119,44 @@ PassPath pathFor(int32_t method, const RandomState& start) {
 
 }  // namespace
 
-std::size_t previewScratchBytes(const PassRegion& filterArea, const PassRegion& window,
-                                int32_t light, int32_t dark, int32_t method) {
+void WindowScratch::release() {
+    const MemorySource* memory = pixelMemory();
+    if (block != nullptr && memory != nullptr) {
+        memory->release(memory->context, block);
+    }
+    block = nullptr;
+    bytes = 0;
+}
+
+PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, int32_t light,
+                       int32_t dark) {
+    if (window.empty()) {
+        return PassRegion{0, 0, 0, 0};
+    }
+    const WindowShape shape = shapeOf(filterArea, window, light, dark);
+    if (shape.target.empty()) {
+        return window;
+    }
+    const PassRegion& s = shape.scratch;
+    return PassRegion{std::min(window.left, s.left), std::min(window.top, s.top),
+                      std::max(window.right, s.right), std::max(window.bottom, s.bottom)};
+}
+
+std::size_t windowScratchBytes(const PassRegion& filterArea, const PassRegion& window,
+                               int32_t light, int32_t dark, int32_t method) {
     return layoutOf(shapeOf(filterArea, window, light, dark), method, currentPassPath()).totalBytes;
 }
 
-void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
-                      const PassRegion& window, int32_t light, int32_t dark, int32_t method,
-                      const RandomState& start, uint32_t* out, std::size_t outStride) {
-    OwnScratch own;
-    runPreviewPasses(document, filterArea, window, light, dark, method, start, out, outStride,
-                     own.scratch);
-}
-
-void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
-                      const PassRegion& window, int32_t light, int32_t dark, int32_t method,
-                      const RandomState& start, uint32_t* out, std::size_t outStride,
-                      PreviewScratch& scratch) {
+void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
+                     int32_t light, int32_t dark, int32_t method, const RandomState& start,
+                     uint32_t* out, std::size_t outStride, WindowScratch& scratch) {
     if (window.empty()) {
         return;
     }
-    const std::size_t docStride = document.width;
     // Outside the full run's region the full run changes nothing.
-    copyRows(document.pixels + window.top * docStride + window.left, docStride, out, outStride,
-             window.width(), window.height());
-    const PreviewShape shape = shapeOf(filterArea, window, light, dark);
+    copyRows(input.at(window.left, window.top), input.stride, out, outStride, window.width(),
+             window.height());
+    const WindowShape shape = shapeOf(filterArea, window, light, dark);
     if (shape.target.empty()) {
         return;
     }
@@ -232,14 +168,17 @@ void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
     uint8_t* const block = static_cast<uint8_t*>(scratch.block);
     uint32_t* buffers[2] = {reinterpret_cast<uint32_t*>(block),
                             reinterpret_cast<uint32_t*>(block + layout.bufferBytes)};
+    uint32_t* const rowWords = reinterpret_cast<uint32_t*>(block + 2 * layout.bufferBytes);
     uint16_t* const codes =
-        usesCodeRoom(method, path) ? alignedCodes(block + 2 * layout.bufferBytes) : nullptr;
-    const uint32_t* from = document.pixels + s.top * docStride + s.left;
-    copyRows(from, docStride, buffers[0], s.width(), s.width(), s.height());
-    copyRows(from, docStride, buffers[1], s.width(), s.width(), s.height());
+        usesCodeRoom(method, path)
+            ? alignedCodes(block + 2 * layout.bufferBytes + layout.rowWordsBytes)
+            : nullptr;
+    const uint32_t* from = input.at(s.left, s.top);
+    copyRows(from, input.stride, buffers[0], s.width(), s.width(), s.height());
+    copyRows(buffers[0], s.width(), buffers[1], s.width(), s.width(), s.height());
 
     const bool byChance = method != 1;
-    const DrawPositions draws(start, shape.full);
+    const DrawPositions draws(start.upper, shape.full);
 
     const uint32_t lightCount = uint32_t(std::max(light, 0));
     const PassRegion& full = shape.full;
@@ -260,13 +199,13 @@ void runPreviewPasses(const PixelBuffer& document, const PassRegion& filterArea,
             byChanceOn(path, job, draws.at(i, q.left, q.top));
             continue;
         }
+        // Pieces of the full region's rows: each row from its own word.
         uint32_t word = draws.at(i, q.left, q.top);
-        for (uint32_t y = q.top; y < q.bottom; ++y) {
-            job.region.top = y - s.top;
-            job.region.bottom = y - s.top + 1;
-            byChanceOn(path, job, word);
+        for (uint32_t r = 0; r < q.height(); ++r) {
+            rowWords[r] = word;
             word = draws.rowBelow(word);
         }
+        byChanceRowsOn(path, job, rowWords);
     }
 
     const PassRegion& t = shape.target;

@@ -1,0 +1,24 @@
+// The work of a region call once its arguments passed the checks: the
+// parts' pixels in the core's 4-byte layout (where they lie when the layout
+// and alignment allow, else through the scratch's blocks), the core's window
+// passes, and the result in the output's layout.
+#pragma once
+
+#include "imaging/PassRegion.h"
+#include "library/ArgumentChecks.h"
+#include "library/RegionScratch.h"
+#include "library/kelvorin.h"
+
+// A part that passed checkImage, and the columns and rows of the whole image
+// it holds.
+struct PlacedPart {
+    ImageShape shape;
+    PassRegion area;
+};
+
+// Writes output's pixels as the full run over filterArea (image
+// coordinates) with settings would leave them. input holds windowInput(...)
+// of output.area and has output's layout; both lie in the image. Raises
+// std::bad_alloc when memory is refused.
+void runRegion(const PassRegion& filterArea, const kelvorin_settings& settings,
+               const PlacedPart& input, const PlacedPart& output, kelvorin_scratch& scratch);
