@@ -29,6 +29,16 @@ std::string rectText(const kelvorin_rect& r) {
            std::to_string(r.height);
 }
 
+// text with every `from` replaced by `to`: libvips names the temporary
+// file, the user knows the output.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
 }  // namespace
 
 bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
@@ -47,10 +57,11 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
         return false;
     }
 
+    const auto messages = std::make_shared<FileMessages>(job.input);
     VipsImageRef in;
     {
         const WorkingFor working(&job.input);
-        in = openImage(job.input, error);
+        in = openImage(job.input, *messages, error);
     }
     if (!in) {
         error = "cannot read: " + error;
@@ -84,7 +95,7 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
     }
 
     const auto failure = std::make_shared<StageFailure>();
-    const VipsImageRef filtered = filterStage(in.get(), settings, job.input, failure, error);
+    const VipsImageRef filtered = filterStage(in.get(), settings, messages, failure, error);
     if (!filtered) {
         error = "cannot filter: " + error;
         return false;
@@ -93,9 +104,10 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
     if (!output.open(job.output, error)) {
         return false;
     }
+    messages->alsoNamed(output.temporaryPath());
     FileProgress writing{bar, index};
     if (!writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
-                    CodingProgress{reportWrite, &writing}, error)) {
+                    CodingProgress{reportWrite, &writing}, *messages, error)) {
         // A failure inside the pipeline is the reason; the saver's words
         // after it only say that the write stopped.
         switch (failure->kind()) {
@@ -108,7 +120,8 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
                 error = "cannot filter: " + failure->text();
                 break;
             case StageFailure::Kind::none:
-                error = "cannot write " + job.output + ": " + error;
+                error = "cannot write " + job.output + ": " +
+                        replaced(error, output.temporaryPath(), job.output);
                 break;
         }
         return false;

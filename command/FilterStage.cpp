@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "command/VipsMessages.h"
-
 namespace {
 
 // One stage: what every piece needs. Owned by the stage's image, freed with
@@ -18,7 +16,7 @@ struct Stage {
     kelvorin_settings filter;
     bool hasRect;
     kelvorin_rect rect;
-    std::string fileName;
+    std::shared_ptr<FileMessages> messages;
     std::shared_ptr<StageFailure> failure;
 
     const kelvorin_rect* rectOrNull() const { return hasRect ? &rect : nullptr; }
@@ -146,11 +144,11 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
         VipsRect wanted = toVips(need);
         vips_rect_unionrect(&wanted, &r, &wanted);
         {
-            const WorkingFor working(&stage.fileName);
+            const WorkingFor working(&stage.messages->input());
             if (vips_region_prepare(sequence.input, &wanted) != 0) {
                 // The decoder failed on this thread just now: its text is
                 // the last libvips kept.
-                stage.failure->record(StageFailure::Kind::reading, takeVipsMessage());
+                stage.failure->record(StageFailure::Kind::reading, stage.messages->take());
                 return false;
             }
         }
@@ -211,7 +209,8 @@ std::string StageFailure::text() const {
     return text_;
 }
 
-VipsImageRef filterStage(VipsImage* in, const StageSettings& settings, const std::string& fileName,
+VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
+                         const std::shared_ptr<FileMessages>& messages,
                          const std::shared_ptr<StageFailure>& failure, std::string& error) {
     static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY, KELVORIN_RGB,
                                               KELVORIN_RGBA};
@@ -223,7 +222,7 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings, const std
             stageImage.get(),
             settings.oneThread ? VIPS_DEMAND_STYLE_FATSTRIP : VIPS_DEMAND_STYLE_SMALLTILE, in,
             nullptr) != 0) {
-        error = takeVipsMessage();
+        error = messages->take();
         return VipsImageRef();
     }
     Stage* stage = new Stage{in,
@@ -232,13 +231,13 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings, const std
                              settings.filter,
                              settings.rect != nullptr,
                              settings.rect != nullptr ? *settings.rect : kelvorin_rect{},
-                             fileName,
+                             messages,
                              failure};
     g_object_ref(in);
     g_object_set_data_full(G_OBJECT(stageImage.get()), "morvane-stage", stage, freeStage);
     if (vips_image_generate(stageImage.get(), startSequence, generatePiece, stopSequence, in,
                             stage) != 0) {
-        error = takeVipsMessage();
+        error = messages->take();
         return VipsImageRef();
     }
     if (!settings.oneThread) {
@@ -251,7 +250,7 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings, const std
     if (vips_tilecache(stageImage.get(), &cached, "tile_width", in->Xsize, "tile_height",
                        stripHeight(settings.filter), "max_tiles", 2, "access",
                        VIPS_ACCESS_SEQUENTIAL, "threaded", TRUE, nullptr) != 0) {
-        error = takeVipsMessage();
+        error = messages->take();
         return VipsImageRef();
     }
     return VipsImageRef(cached);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "command/VipsImageRef.h"
+#include "command/VipsMessages.h"
 #include "library/kelvorin.h"
 
 // The first failure inside a stage, from any of its threads, for the
@@ -47,7 +48,9 @@ struct StageSettings {
 
 // The stage over in (8-bit, 1 to 4 bands; the caller has checked the
 // rectangle and settings with kelvorin_region_input), with in's metadata.
-// Failures inside it are recorded in failure; fileName names the file in
-// libvips' warnings. Null with error when libvips refuses the pipeline.
-VipsImageRef filterStage(VipsImage* in, const StageSettings& settings, const std::string& fileName,
+// Failures inside it are recorded in failure, with the file's libvips
+// messages taken from messages. Null with error when libvips refuses the
+// pipeline.
+VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
+                         const std::shared_ptr<FileMessages>& messages,
                          const std::shared_ptr<StageFailure>& failure, std::string& error);

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "command/VipsMessages.h"
-
 namespace {
 
 void onEval(VipsImage* /*image*/, VipsProgress* progress, void* context) {
@@ -54,13 +52,13 @@ std::string messageOr(const std::string& message, const char* otherwise) {
 
 }  // namespace
 
-VipsImageRef openImage(const std::string& path, std::string& error) {
+VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error) {
     // Sequential: decoded as the pipeline asks, top to bottom, never held
     // whole. Failing on errors: a truncated or damaged file is no image.
     VipsImageRef in(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
                                              "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     if (!in) {
-        error = messageOr(takeVipsMessage(), "libvips cannot open it");
+        error = messageOr(messages.take(), "libvips cannot open it");
         return VipsImageRef();
     }
     if (in->BandFmt != VIPS_FORMAT_UCHAR) {
@@ -88,19 +86,19 @@ VipsImageRef openImage(const std::string& path, std::string& error) {
 }
 
 bool writeImage(VipsImage* image, const std::string& path, const std::string& saveOptions,
-                const CodingProgress& progress, std::string& error) {
+                const CodingProgress& progress, FileMessages& messages, std::string& error) {
     // The savers take gray as gray and the rest as sRGB, as the file had it.
     VipsImage* tagged = nullptr;
     if (vips_copy(image, &tagged, "interpretation",
                   image->Bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB,
                   nullptr) != 0) {
-        error = messageOr(takeVipsMessage(), "libvips failed");
+        error = messageOr(messages.take(), "libvips failed");
         return false;
     }
     const VipsImageRef out(tagged);
     const FollowedProgress followed(out.get(), progress);
     if (vips_image_write_to_file(out.get(), (path + saveOptions).c_str(), nullptr) != 0) {
-        error = messageOr(takeVipsMessage(), "libvips failed");
+        error = messageOr(messages.take(), "libvips failed");
         return false;
     }
     return true;

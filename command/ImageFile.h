@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command/VipsImageRef.h"
+#include "command/VipsMessages.h"
 
 // Reports the share done (0 to 1) of a write.
 struct CodingProgress {
@@ -20,11 +21,11 @@ struct CodingProgress {
 // other bands (CMYK, ...), coded pixels and files of several pages are
 // refused with error. A damaged file is found as its pixels are read (a
 // truncated or damaged file fails the write, never gives grey).
-VipsImageRef openImage(const std::string& path, std::string& error);
+VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error);
 
 // Writes image (of the input's bands, with its metadata) to path, whose
 // extension picks the format; saveOptions, "[...]" or empty, go to the
 // saver. Reports progress as libvips computes the image. On failure,
 // libvips' reason is in error; path may then hold part of the image.
 bool writeImage(VipsImage* image, const std::string& path, const std::string& saveOptions,
-                const CodingProgress& progress, std::string& error);
+                const CodingProgress& progress, FileMessages& messages, std::string& error);
