@@ -183,17 +183,21 @@ int generatePiece(VipsRegion* out, void* seq, void* /*a*/, void* b, gboolean* /*
 
 // The rows of a strip that one thread computes at once: tall, so that the
 // rows above and below it that the iterations reach (light + dark + 1 each
-// side) are a small share of the work. A multiple of libvips' strips of 16.
+// side) are a small share of the work, and no taller, so that the rows of
+// its iterations stay in cache (measured on 6000-pixel rows: 128 rows for a
+// reach of 17, some 400 for 65). A multiple of libvips' strips of 16.
 int stripHeight(const kelvorin_settings& filter) {
     const int reach = filter.light + filter.dark + 1;
-    return std::max(256, (8 * reach + 15) / 16 * 16);
+    return std::max(128, (6 * reach + 15) / 16 * 16);
 }
 
 }  // namespace
 
 void StageFailure::record(Kind kind, const std::string& text) {
     const std::lock_guard<std::mutex> guard(lock_);
-    if (kind_ == Kind::none) {
+    // After a failure libvips stops every thread, most without a word: the
+    // first failure with a text is the reason.
+    if (kind_ == Kind::none || (kind == kind_ && text_.empty())) {
         kind_ = kind;
         text_ = text;
     }

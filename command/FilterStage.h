@@ -27,7 +27,8 @@
 class StageFailure {
   public:
     enum class Kind { none, reading, filtering };
-    // Keeps the first failure only; text may be empty.
+    // Keeps the first failure (the first with a text, of its kind); text
+    // may be empty.
     void record(Kind kind, const std::string& text);
     Kind kind() const;
     std::string text() const;
