@@ -40,14 +40,14 @@ struct Sequence {
 };
 
 void* startSequence(VipsImage* /*out*/, void* a, void* b) {
-    Stage& stage = *static_cast<Stage*>(b);
     Sequence* sequence = new (std::nothrow) Sequence;
     if (sequence != nullptr) {
         sequence->input = vips_region_new(static_cast<VipsImage*>(a));
         sequence->scratch = kelvorin_scratch_new();
     }
     if (sequence == nullptr || sequence->input == nullptr || sequence->scratch == nullptr) {
-        stage.failure->record(StageFailure::Kind::filtering, "no memory for the filter's scratch");
+        static_cast<Stage*>(b)->failure->record(StageFailure::Kind::filtering,
+                                                "no memory for the filter's scratch");
         if (sequence != nullptr) {
             if (sequence->input != nullptr) {
                 g_object_unref(sequence->input);
@@ -219,9 +219,15 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY, KELVORIN_RGB,
                                               KELVORIN_RGBA};
     VipsImageRef stageImage(vips_image_new());
-    // Several threads compute tiles of 128 x 128 at once, each reaching
-    // its margin around it; one thread takes strips of 16 rows from the
-    // cache below, which asks the stage for tall strips.
+    // Several threads: libvips' tiles of 128 x 128, which its threads take
+    // in turn. Their margins cost less than those of the strips of 16 rows
+    // it gives a strip stage (Light 8 Dark 8, method 2, 24 MP: 0.83 s of
+    // work against 1.28 s), and their scratch is small (the strips' took
+    // 2.5 times the peak memory); a cache asking the stage for taller
+    // strips would compute each on one thread while the others wait for
+    // it. One thread: strips of 16 rows from the cache below, which asks
+    // the stage for tall strips (the widest reach costs half what tiles
+    // do).
     if (vips_image_pipelinev(
             stageImage.get(),
             settings.oneThread ? VIPS_DEMAND_STYLE_FATSTRIP : VIPS_DEMAND_STYLE_SMALLTILE, in,

@@ -149,9 +149,10 @@ std::string FileMessages::take() {
                 MessagePool::files.begin(), MessagePool::files.end(),
                 [&](const FileMessages* other) { return MessagePool::names(line, *other); });
         }
-        std::vector<std::string>& to = ours ? mine : left;
-        if (!ours || std::find(mine.begin(), mine.end(), line) == mine.end()) {
-            to.push_back(std::move(line));
+        if (!ours) {
+            left.push_back(std::move(line));
+        } else if (std::find(mine.begin(), mine.end(), line) == mine.end()) {
+            mine.push_back(std::move(line));
         }
     }
     MessagePool::lines = std::move(left);
