@@ -17,11 +17,19 @@ namespace {
 struct FileProgress {
     ProgressBar& bar;
     size_t index;
+    const AtomicOutput& output;
+    double writtenBack;  // the share of the image at the last start of write-back
 };
 
+// Progress, and every 1/64 of the image the write-back of what the saver
+// has written.
 void reportWrite(void* context, double fraction) {
-    const FileProgress& p = *static_cast<const FileProgress*>(context);
+    FileProgress& p = *static_cast<FileProgress*>(context);
     p.bar.update(p.index, fraction);
+    if (fraction >= p.writtenBack + 1.0 / 64) {
+        p.output.startWriteBack();
+        p.writtenBack = fraction;
+    }
 }
 
 std::string rectText(const kelvorin_rect& r) {
@@ -105,7 +113,7 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
         return false;
     }
     messages->alsoNamed(output.temporaryPath());
-    FileProgress writing{bar, index};
+    FileProgress writing{bar, index, output, 0.0};
     if (!writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
                     CodingProgress{reportWrite, &writing}, *messages, error)) {
         // A failure inside the pipeline is the reason; the saver's words
