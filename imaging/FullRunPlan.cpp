@@ -40,13 +40,13 @@ unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t tot
 uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band) {
     const uint64_t rows = uint64_t(plan.ringRows) + 2 + (band > 0 ? plan.depth + 1 : 0);
     const uint64_t codes = needsCodes(plan) ? kByChanceCodes * 2 + 16 : 0;
-    return rows * plan.stride * 4 + codes;
+    return rows * plan.rowPixels * 4 + codes;
 }
 
 FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) {
     uint32_t* ring = static_cast<uint32_t*>(block);
-    uint32_t* edge = ring + size_t(plan.ringRows + 2) * plan.stride;
-    uint32_t* end = band > 0 ? edge + size_t(plan.depth + 1) * plan.stride : edge;
+    uint32_t* edge = ring + size_t(plan.ringRows + 2) * plan.rowPixels;
+    uint32_t* end = band > 0 ? edge + size_t(plan.depth + 1) * plan.rowPixels : edge;
     uint16_t* codes = nullptr;
     if (needsCodes(plan)) {
         const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + 15) & ~uintptr_t(15);
@@ -56,8 +56,7 @@ FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) 
                            static_cast<size_t>(bandBlockBytes(plan, band))};
 }
 
-void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
-                  unsigned stepWanted) {
+void shapeBatches(FullRunPlan& plan, unsigned depthWanted, unsigned stepWanted) {
     const uint32_t rows = plan.region.height();
     const unsigned workers = std::max(plan.workers, 1u);
     unsigned depth = depthWanted != 0 ? depthWanted : kAutomaticBatchDepth;
@@ -78,8 +77,8 @@ void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
     // twice the depth in rows of scratch), then a smaller
     // automatic depth, even where it can be (a batch of an even number of
     // iterations ends in the image without a copy).
-    const uint64_t share =
-        std::max(uint64_t(plan.stride) * imageHeight * 4 / kScratchShare, kScratchFloor);
+    const uint64_t share = std::max(
+        uint64_t(plan.rowPixels) * (uint64_t(rows) + 2) * 4 / kScratchShare, kScratchFloor);
     for (;;) {
         plan.depth = depth;
         plan.ringRows = depth + plan.stepRows + 3;

@@ -56,7 +56,7 @@ struct FilterWorkspace {
     // The full run in place over documentBuffer, with the host's progress
     // and cancel; the random source goes on where the run leaves it, also
     // when the run is stopped.
-    void runFullRun();
+    void runFullPasses();
     // Gives previewBuffer the size of a preview control, never less than
     // 192 x 192 either way; a new size starts black. Raises when the memory
     // is refused, leaving the buffer as it was.

@@ -70,7 +70,7 @@ void FilterWorkspace::runPreview(const PassRegion& window) {
     }
 }
 
-void FilterWorkspace::runFullRun() {
+void FilterWorkspace::runFullPasses() {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     FilterRecord* record = currentFilterRecord;
     const FullRunMonitor hostMonitor{
@@ -78,6 +78,7 @@ void FilterWorkspace::runFullRun() {
         askHostToGoOn, record};
     // The full run takes every core, in place over documentBuffer.
     LentRandomState random;
-    runFullPasses(documentBuffer, fullRunRegion(area), light, dark, method, random.state,
-                  record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
+    ::runFullPasses(PixelRows{documentBuffer.pixels, documentBuffer.width}, fullRunRegion(area),
+                    light, dark, method, random.state, record != nullptr ? &hostMonitor : nullptr,
+                    workerCountSetting());
 }

@@ -97,7 +97,7 @@ class PassesTest : public ::testing::Test {
         ws.dark = r.dark;
         ws.method = r.method;
         if (!r.preview) {
-            ws.runFullRun();
+            ws.runFullPasses();
             return document.data;
         }
         previewStore.lend(ws.previewBuffer, r.previewWidth, r.previewHeight);
