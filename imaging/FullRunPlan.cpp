@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/PassKernels.h"
+#include "imaging/FullRunBandBlock.h"
 #include "imaging/WorkerThreads.h"
 
 namespace {
@@ -11,10 +11,6 @@ namespace {
 // this many pixel iterations of its own (method 2 counts four times: it
 // computes about that much more per pixel).
 constexpr uint64_t kWorkPerWorker = uint64_t(1) << 22;
-
-bool needsCodes(const FullRunPlan& plan) {
-    return plan.byChance && plan.path != PassPath::scalar;
-}
 
 uint64_t allBandsBytes(const FullRunPlan& plan, unsigned bands) {
     uint64_t bytes = 0;
@@ -35,25 +31,6 @@ unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t tot
         wanted = worth < wanted ? static_cast<unsigned>(worth) : wanted;
     }
     return std::max(std::min({wanted, kMaxWorkers, region.height()}), 1u);
-}
-
-uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band) {
-    const uint64_t rows = uint64_t(plan.ringRows) + 2 + (band > 0 ? plan.depth + 1 : 0);
-    const uint64_t codes = needsCodes(plan) ? kByChanceCodes * 2 + 16 : 0;
-    return rows * plan.rowPixels * 4 + codes;
-}
-
-FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) {
-    uint32_t* ring = static_cast<uint32_t*>(block);
-    uint32_t* edge = ring + size_t(plan.ringRows + 2) * plan.rowPixels;
-    uint32_t* end = band > 0 ? edge + size_t(plan.depth + 1) * plan.rowPixels : edge;
-    uint16_t* codes = nullptr;
-    if (needsCodes(plan)) {
-        const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + 15) & ~uintptr_t(15);
-        codes = reinterpret_cast<uint16_t*>(at);
-    }
-    return FullRunBandRows{ring, band > 0 ? edge : nullptr, codes,
-                           static_cast<size_t>(bandBlockBytes(plan, band))};
 }
 
 void shapeBatches(FullRunPlan& plan, unsigned depthWanted, unsigned stepWanted) {
