@@ -86,37 +86,26 @@ struct VectorPasses {
     template <bool light>
     static void everyNeighbourColumn(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
                                      ptrdiff_t outStride, uint32_t rows) {
-        // The destination is addressed by its distance in bytes from the
-        // source, which moves by the difference of the strides every row,
-        // so that a 32-bit build keeps its few registers for the loop.
-        uintptr_t toOut = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(centre);
-        const uintptr_t perRow = uintptr_t(outStride - stride) * sizeof(uint32_t);
-        const auto outAt = [&toOut](const uint32_t* at) {
-            return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(at) + toOut);
-        };
         V unused, here;
         V above = across<light>(centre - stride, unused);
         V middle = across<light>(centre, here);
         // In this order few values are live at once: a 32-bit build has
         // only eight vector registers.
         const uint32_t* const lastPair = centre + ptrdiff_t(rows & ~1u) * stride;
-        for (; centre != lastPair; centre += 2 * stride) {
+        for (; centre != lastPair; centre += 2 * stride, out += 2 * outStride) {
             V next, afterNext;
             const V below = across<light>(centre + stride, next);
             const V shared = extreme<light>(middle, below);
-            storeEveryNeighbour<light>(here, outAt(centre), extreme<light>(above, shared));
+            storeEveryNeighbour<light>(here, out, extreme<light>(above, shared));
             const V belowNext = across<light>(centre + 2 * stride, afterNext);
-            toOut += perRow;
-            storeEveryNeighbour<light>(next, outAt(centre + stride),
-                                       extreme<light>(shared, belowNext));
-            toOut += perRow;
+            storeEveryNeighbour<light>(next, out + outStride, extreme<light>(shared, belowNext));
             above = below;
             middle = belowNext;
             here = afterNext;
         }
         if ((rows & 1u) != 0) {
             const V below = across<light>(centre + stride, unused);
-            storeEveryNeighbour<light>(here, outAt(centre),
+            storeEveryNeighbour<light>(here, out,
                                        extreme<light>(extreme<light>(above, middle), below));
         }
     }
