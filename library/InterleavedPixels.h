@@ -2,12 +2,14 @@
 // blue, green, red, spare) and back.
 //
 // The effect changes each of the first three bytes of a pixel alone, from
-// the same neighbours, and keeps byte 3. So:
-// - RGBA and BGRA go as they are: the order of the colour bytes does not
-//   matter to the effect, and alpha (byte 3) is kept by the core. Where the
-//   rows allow it the core runs over the caller's memory itself (viewInPlace).
-// - RGB goes into blue, green and red, as the module places a document's
-//   red, green and blue planes.
+// the same neighbours, and keeps byte 3. So the order of the colour bytes
+// does not matter to the effect:
+// - RGBA and BGRA go as they are, and alpha (byte 3) is kept by the core.
+//   Where the rows allow it the core runs over the caller's memory itself
+//   (viewInPlace).
+// - RGB goes into bytes 0 to 2 as it lies, with a spare byte of 0: the
+//   module's order (blue, green, red) would give each channel the same
+//   values.
 // - Gray goes into all three colour bytes and comes back from green: the
 //   three end equal, so a gray image gives exactly what the module gives
 //   for an RGB document whose three planes hold that gray.
