@@ -23,10 +23,16 @@ size_t bytesOf(const GeglRectangle& r, int bytesPerPixel) {
 
 kelvorin_part partIn(const GeglRectangle& extent, const GeglRectangle& r, uint8_t* pixels,
                      kelvorin_layout layout, int bytesPerPixel) {
-    const kelvorin_rect at = partOf(extent, r);
-    return kelvorin_part{kelvorin_image{pixels, at.width, at.height,
-                                        size_t(r.width) * size_t(bytesPerPixel), layout},
-                         at.x, at.y};
+    const kelvorin_rect place = partOf(extent, r);
+    kelvorin_part part{};
+    part.image.pixels = pixels;
+    part.image.width = place.width;
+    part.image.height = place.height;
+    part.image.stride = size_t(r.width) * size_t(bytesPerPixel);
+    part.image.layout = layout;
+    part.x = place.x;
+    part.y = place.y;
+    return part;
 }
 
 // A block of pixels, left uninitialised: every byte is written before it
