@@ -9,8 +9,8 @@
 // clang-format off
 enum_start(kelvorin_morvane_method)
     enum_value_skip(KELVORIN_MORVANE_METHOD_NONE)
-    enum_value(KELVORIN_MORVANE_METHOD_EVERY, "1", "1: every neighbour counts")
-    enum_value(KELVORIN_MORVANE_METHOD_CHANCE, "2", "2: each neighbour by a chance of one in four")
+    enum_value(KELVORIN_MORVANE_METHOD_EVERY, "1", "1: all eight neighbours")
+    enum_value(KELVORIN_MORVANE_METHOD_CHANCE, "2", "2: one in four, painterly")
 enum_end(KelvorinMorvaneMethod)
 
 property_int(light, "Light", 8)

@@ -5,7 +5,8 @@
 # own, the machine's /dev, an empty /tmp, X's socket folder (so that a
 # program there can use a display of the machine's) and each folder given
 # with --bind, at the same path as outside. None of these mounts is seen
-# outside, and every process started inside ends with the command. The
+# outside, and every process started inside ends with the command (or
+# when this script is sent SIGTERM, SIGINT or SIGHUP). The
 # environment inside is PATH, HOME=/root, LANG and DISPLAY; give the
 # command others with env. As root, or as a user through a user namespace
 # of its own where the system allows it.
@@ -48,5 +49,21 @@ done
 exec chroot "$tree" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
     HOME=/root LANG=C.UTF-8 ${DISPLAY:+DISPLAY=$DISPLAY} "$@"
 '
+# unshare waits for the namespace's first process and ignores SIGTERM and
+# SIGINT meanwhile; ending that process (SIGKILL, which it cannot ignore)
+# ends every process of the namespace. So a signal to this script, or its
+# end, ends the command and all it started.
 # shellcheck disable=SC2086
-exec unshare $user --mount --pid --fork --kill-child sh -c "$setup" in-gimp3-tree "$tree" "$binds" "$@"
+unshare $user --mount --pid --fork --kill-child sh -c "$setup" in-gimp3-tree "$tree" "$binds" "$@" &
+namespace=$!
+end_namespace() {
+    for first in $(cat "/proc/$namespace/task/$namespace/children" 2>/dev/null); do
+        kill -KILL "$first" 2>/dev/null || true
+    done
+}
+trap 'end_namespace; exit 143' TERM
+trap 'end_namespace; exit 130' INT
+trap 'end_namespace; exit 129' HUP
+status=0
+wait "$namespace" || status=$?
+exit $status

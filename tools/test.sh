@@ -39,7 +39,7 @@ cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_lib
 # GEGL, the gegl command and GIMP 3 in the Debian 13 tree.
 cmake -S "$root" -B "$build/gegl" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON
 cmake --build "$build/gegl" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check
-(cd "$build/gegl" && ctest --output-on-failure -L gegl)
+(cd "$build/gegl" && ctest --output-on-failure -j "$jobs" -L gegl)
 # wine keeps the display its first process found, so the display comes first:
 # screen 0 of the tests that open windows.
 for windows in win32 win64; do

@@ -8,6 +8,10 @@
 //       the crop's size); within the rectangle R (a merged filter's
 //       selection bounds); or over the whole image but only inside R, the
 //       input outside (a non-destructive filter masked by a selection)
+//   kelvorin_gegl_check find-shown SHOT IN LIGHT DARK METHOD
+//       whether the screenshot SHOT shows, one pixel to one, the RGB image
+//       IN as kelvorin_filter gives it, and nowhere IN unfiltered (GIMP's
+//       canvas with the filter's preview on it)
 //   kelvorin_gegl_check render
 //       in this process, through GEGL (the operation found in
 //       $XDG_DATA_HOME/gegl-0.4/plug-ins): the registration, then each
@@ -250,6 +254,47 @@ int compare(int argc, char** argv) {
     return problem.empty() ? 0 : 1;
 }
 
+// Where the RGB image `image` lies one pixel to one in the RGB screenshot
+// `shot`: whether it is found anywhere.
+bool shownIn(const Image& shot, const Image& image) {
+    const size_t row = size_t(image.width) * 3;
+    for (int top = 0; top + image.height <= shot.height; ++top) {
+        for (int left = 0; left + image.width <= shot.width; ++left) {
+            bool all = true;
+            for (int y = 0; y < image.height && all; ++y) {
+                const uint8_t* at =
+                    shot.pixels.data() + (size_t(top + y) * shot.width + size_t(left)) * 3;
+                all = std::memcmp(at, image.pixels.data() + size_t(y) * row, row) == 0;
+            }
+            if (all) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int findShown(char** argv) {
+    Image shot;
+    Image input;
+    std::string problem;
+    if (!loadPng(argv[2], shot, problem) || !loadPng(argv[3], input, problem)) {
+        std::printf("%s\n", problem.c_str());
+        return 1;
+    }
+    if (shot.channels != 3 || input.channels != 3) {
+        std::printf("the screenshot and the input must be RGB\n");
+        return 1;
+    }
+    Image filtered = input;
+    filterImage(filtered, nullptr, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    const bool found = shownIn(shot, filtered);
+    const bool original = shownIn(shot, input);
+    std::printf("%s%s\n", found ? "filtered shown" : "filtered not shown",
+                original ? ", unfiltered shown" : "");
+    return found && !original ? 0 : 1;
+}
+
 // The registration GEGL holds: the keys, and the three properties with
 // their ranges, defaults and (for the method) values, nicks and words.
 std::string registrationProblem() {
@@ -299,9 +344,9 @@ std::string registrationProblem() {
     GEnumValue* two = g_enum_get_value_by_nick(values, "2");
     if (values->n_values != 2 || one == nullptr || one->value != 1 || two == nullptr ||
         two->value != 2 || G_PARAM_SPEC_ENUM(method)->default_value != 1 ||
-        std::strstr(one->value_name, "every neighbour") == nullptr ||
+        std::strstr(one->value_name, "all eight") == nullptr ||
         std::strstr(two->value_name, "one in four") == nullptr) {
-        return "method is not 1 (every neighbour, default) or 2 (one in four)";
+        return "method is not 1 (all eight neighbours, default) or 2 (one in four)";
     }
     return "";
 }
@@ -461,6 +506,9 @@ int main(int argc, char** argv) {
     if (command == "compare" && argc >= 7) {
         return compare(argc, argv);
     }
+    if (command == "find-shown" && argc == 7) {
+        return findShown(argv);
+    }
     if (command == "render" && argc == 2) {
         return render();
     }
@@ -468,6 +516,7 @@ int main(int argc, char** argv) {
                  "usage: kelvorin_gegl_check inputs DIR\n"
                  "       kelvorin_gegl_check compare IN OUT LIGHT DARK METHOD "
                  "[--crop|--rect|--masked X,Y,W,H]\n"
+                 "       kelvorin_gegl_check find-shown SHOT IN LIGHT DARK METHOD\n"
                  "       kelvorin_gegl_check render\n");
     return 2;
 }

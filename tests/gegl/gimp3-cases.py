@@ -80,7 +80,7 @@ def registration_problem():
         default = Gimp.param_spec_choice_get_default(specs[2])
         if nicks != ["1", "2"] or default != "1":
             return "method's choices are %s, default %s" % (nicks, default)
-        if "every neighbour" not in choice.get_label("1") or "one in four" not in choice.get_label(
+        if "all eight" not in choice.get_label("1") or "one in four" not in choice.get_label(
             "2"
         ):
             return "method's words are %s and %s" % (choice.get_label("1"), choice.get_label("2"))
