@@ -10,9 +10,10 @@
 // Writes into `output` over `area` what kelvorin_filter over the whole of
 // `extent` (the filter area) with `settings` gives there, reading `input`
 // within requiredInput(extent, area, ...) alone. `area` lies inside `extent`.
-// Pixels go through blocks of the area's size, in `format`. Raises
-// std::bad_alloc when memory for them is refused; another failure of the
-// library comes back as its status, with `output` not written.
+// The area is computed piece by piece, its pixels going through blocks of
+// a piece's size in `format`. Raises std::bad_alloc when memory for them is
+// refused; another failure of the library comes back as its status, with
+// `output` written in some pieces of the area and not in others.
 kelvorin_status renderArea(GeglBuffer* input, GeglBuffer* output, const GeglRectangle& extent,
                            const GeglRectangle& area, const kelvorin_settings& settings,
                            const AreaFormat& format);

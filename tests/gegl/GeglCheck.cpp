@@ -52,6 +52,8 @@ const Input kInputs[] = {
     {"rgba", 45, 38, 4},
     {"gray", 50, 41, 1},
     {"graya", 39, 33, 2},
+    // Larger than the pieces the operation computes an area in.
+    {"large", 700, 530, 3},
 };
 
 // Noise over a few smooth shapes, every channel its own: each iteration
@@ -405,14 +407,12 @@ std::vector<GeglRectangle> shuffledAreas(const GeglRectangle& extent, std::mt199
     return areas;
 }
 
-// One layout, setting and configuration: the image at an extent that does
-// not start at 0,0, rendered area by area. Empty when every byte is the
-// library's.
+// One layout, setting and configuration: the image at `extent`, rendered
+// area by area. Empty when every byte is the library's.
 std::string renderProblem(const Layout& layout, const Setting& s, const Config& config,
-                          std::mt19937& random) {
+                          const GeglRectangle& extent, std::mt19937& random) {
     g_object_set(gegl_config(), "threads", config.threads, "tile-width", config.tileWidth,
                  "tile-height", config.tileHeight, "chunk-size", config.chunkSize, nullptr);
-    const GeglRectangle extent{-9, 14, 71, 46};
     Image image;
     image.width = extent.width;
     image.height = extent.height;
@@ -479,6 +479,10 @@ int render() {
     report("registration", registration);
     if (registration.empty()) {
         std::mt19937 random(20270102u);
+        // Extents that do not start at 0,0; the larger one holds areas
+        // larger than the operation's pieces.
+        const GeglRectangle small{-9, 14, 71, 46};
+        const GeglRectangle large{37, -5, 611, 389};
         for (const Layout& layout : kLayouts) {
             for (const Setting& s : kSettings) {
                 for (const Config& c : kConfigs) {
@@ -486,9 +490,13 @@ int render() {
                     what << layout.name << " " << s.light << "/" << s.dark << "/" << s.method
                          << ", " << c.threads << " threads, tiles " << c.tileWidth << "x"
                          << c.tileHeight << ", chunks " << c.chunkSize;
-                    report(what.str(), renderProblem(layout, s, c, random));
+                    report(what.str(), renderProblem(layout, s, c, small, random));
                 }
             }
+            const Setting& s = kSettings[1];
+            const Config& c = kConfigs[0];
+            report(std::string(layout.name) + " 611x389, 12/12/2",
+                   renderProblem(layout, s, c, large, random));
         }
         report("infinite plane", infinitePlaneProblem());
     }

@@ -54,6 +54,8 @@ run graya-method2         graya "2 400 16x16"         -            6  10 2  "lig
 run rgb-cropped           rgb   "4 600 16x16"         7,5,40,30    5  3  2  "light=5 dark=3 method=2"
 run rgba-cropped          rgba  "1 1048576 128x64"    3,4,30,29    8  8  1  -
 run gray-cropped-thin     gray  "3 200 8x8"           11,2,3,35    4  4  1  "light=4 dark=4"
+run large-method2         large "4 1048576 128x64"    -            9  7  2  "light=9 dark=7 method=2"
+run large-cropped         large "2 1048576 128x64"    13,21,600,500 8 8  1  -
 
 echo "$failures failed"
 [ $failures -eq 0 ]
