@@ -96,3 +96,17 @@ gui_wait_shown() {
     "$check" find-shown "$work/screen-rgb.png" "$2" "$3" "$4" "$5" >&2
     return 1
 }
+
+# Waits until the screen holds still: two screenshots half a second apart
+# the same (GIMP redraws the canvas a moment after each change).
+gui_settle() {
+    deadline=$(($(date +%s) + 30))
+    import -window root "$work/last.ppm"
+    while :; do
+        sleep 0.5
+        import -window root "$work/now.ppm"
+        cmp -s "$work/now.ppm" "$work/last.ppm" && return 0
+        [ "$(date +%s)" -lt "$deadline" ] || gui_fail "the screen does not settle"
+        mv "$work/now.ppm" "$work/last.ppm"
+    done
+}
