@@ -2,12 +2,16 @@
 //
 //   kelvorin_gegl_check inputs DIR
 //       writes the tests' inputs, DIR/in-NAME.png (rgb, rgba, gray, graya)
-//   kelvorin_gegl_check compare IN OUT LIGHT DARK METHOD [--crop R | --rect R | --masked R]
+//   kelvorin_gegl_check compare IN OUT LIGHT DARK METHOD [--crop R | --rect R | --masked R |
+//                               --blended R/S]
 //       whether OUT (8 or 16 bits a channel) is IN as kelvorin_filter gives
 //       it: over the whole image; over the crop R of it (R = X,Y,W,H; OUT is
 //       the crop's size); within the rectangle R (a merged filter's
-//       selection bounds); or over the whole image but only inside R, the
-//       input outside (a non-destructive filter masked by a selection)
+//       selection bounds); over the whole image but only inside R, the
+//       input outside (a non-destructive filter masked by a selection); or
+//       within R blended with IN (a feathered selection of bounds R): every
+//       value between IN's and the filtered one, the filtered one inside S,
+//       and some strictly between
 //   kelvorin_gegl_check find-shown SHOT IN LIGHT DARK METHOD
 //       whether the screenshot SHOT shows, one pixel to one, the RGB image
 //       IN as kelvorin_filter gives it, and nowhere IN unfiltered (GIMP's
@@ -206,6 +210,37 @@ int writeInputs(const std::string& dir) {
     return 0;
 }
 
+// For a result blended through a feathered selection: empty when every
+// value lies between the input's and the filtered one, the filtered one
+// inside `full`, and some lie strictly between; else the first pixel that
+// does not, or that none is blended.
+std::string blendProblem(const Image& got, const Image& input, const Image& filtered,
+                         const kelvorin_rect& full) {
+    if (got.width != input.width || got.height != input.height || got.channels != input.channels) {
+        return "the result does not have the input's size and channels";
+    }
+    bool between = false;
+    for (size_t i = 0; i < got.pixels.size(); ++i) {
+        const size_t pixel = i / size_t(got.channels);
+        const uint32_t x = uint32_t(pixel % size_t(got.width));
+        const uint32_t y = uint32_t(pixel / size_t(got.width));
+        const bool inside =
+            x >= full.x && x < full.x + full.width && y >= full.y && y < full.y + full.height;
+        const int low = std::min(input.pixels[i], filtered.pixels[i]);
+        const int high = std::max(input.pixels[i], filtered.pixels[i]);
+        const int value = got.pixels[i];
+        if (value < low || value > high || (inside && value != filtered.pixels[i])) {
+            std::ostringstream where;
+            where << "pixel (" << x << ", " << y << ") channel " << i % size_t(got.channels) << ": "
+                  << value << " for " << int(filtered.pixels[i]) << " (input "
+                  << int(input.pixels[i]) << ")";
+            return where.str();
+        }
+        between = between || (value > low && value < high);
+    }
+    return between ? "" : "no value blended between the input's and the filter's";
+}
+
 int compare(int argc, char** argv) {
     const std::string in = argv[2];
     const std::string out = argv[3];
@@ -214,9 +249,15 @@ int compare(int argc, char** argv) {
     const int method = std::atoi(argv[6]);
     const std::string mode = argc == 9 ? argv[7] : "";
     kelvorin_rect r{};
+    kelvorin_rect full{};
+    const bool blended = mode == "--blended";
+    const bool rects = argc == 9 && (blended ? std::sscanf(argv[8], "%u,%u,%u,%u/%u,%u,%u,%u", &r.x,
+                                                           &r.y, &r.width, &r.height, &full.x,
+                                                           &full.y, &full.width, &full.height) == 8
+                                             : parseRect(argv[8], r));
     if ((argc != 7 && argc != 9) ||
-        (argc == 9 && ((mode != "--crop" && mode != "--rect" && mode != "--masked") ||
-                       !parseRect(argv[8], r)))) {
+        (argc == 9 &&
+         ((mode != "--crop" && mode != "--rect" && mode != "--masked" && !blended) || !rects))) {
         std::fprintf(stderr, "compare: bad arguments\n");
         return 2;
     }
@@ -229,7 +270,7 @@ int compare(int argc, char** argv) {
     }
     Image want = mode == "--crop" ? cropOf(input, r) : input;
     const kelvorin_status status =
-        filterImage(want, mode == "--rect" ? &r : nullptr, light, dark, method);
+        filterImage(want, mode == "--rect" || blended ? &r : nullptr, light, dark, method);
     if (status != KELVORIN_OK) {
         std::printf("the library: %s\n", kelvorin_status_message(status));
         return 1;
@@ -247,7 +288,7 @@ int compare(int argc, char** argv) {
             }
         }
     }
-    problem = firstDifference(got, want);
+    problem = blended ? blendProblem(got, input, want, full) : firstDifference(got, want);
     // The input itself must differ from the result, or the case shows nothing.
     if (problem.empty() && mode != "--crop" && firstDifference(got, input).empty()) {
         problem = "the result is the input unchanged";
@@ -523,7 +564,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: kelvorin_gegl_check inputs DIR\n"
                  "       kelvorin_gegl_check compare IN OUT LIGHT DARK METHOD "
-                 "[--crop|--rect|--masked X,Y,W,H]\n"
+                 "[--crop|--rect|--masked X,Y,W,H | --blended X,Y,W,H/X,Y,W,H]\n"
                  "       kelvorin_gegl_check find-shown SHOT IN LIGHT DARK METHOD\n"
                  "       kelvorin_gegl_check render\n");
     return 2;

@@ -21,7 +21,8 @@ work = os.environ["KELVORIN_WORK"]
 OP = "kelvorin:morvane"
 
 # name, input, light, dark, method, how (merged / nde / xcf), selection
-# (x, y, w, h) or None, layer offset (x, y) or None.
+# (x, y, w, h) or None, layer offset (x, y) or None, and the selection's
+# feather radius where it has one.
 CASES = [
     ("rgb-method1", "rgb", 8, 8, 1, "merged", None, None),
     ("rgb-method2", "rgb", 12, 12, 2, "merged", None, None),
@@ -29,6 +30,9 @@ CASES = [
     ("rgb-method2-again", "rgb", 12, 12, 2, "merged", None, None),
     ("rgb-selection", "rgb", 5, 3, 1, "merged", (9, 6, 30, 21), None),
     ("rgb-offset-layer-selection", "rgb", 5, 3, 2, "merged", (12, 9, 30, 21), (5, 3)),
+    # A feather of 2 leaves full strength within 2 pixels of the bounds'
+    # edge, where the filter area's edge still shows.
+    ("rgb-feathered", "rgb", 8, 8, 1, "merged", (10, 8, 44, 28), None, 2),
     ("rgb-nde", "rgb", 8, 8, 2, "nde", None, None),
     ("rgb-nde-selection", "rgb", 5, 3, 1, "nde", (9, 6, 30, 21), None),
     ("rgb-nde-xcf", "rgb", 7, 9, 2, "xcf", None, None),
@@ -89,13 +93,19 @@ def registration_problem():
         image.delete()
 
 
-def run_case(name, source, light, dark, method, how, selection, offset):
+def run_case(name, source, light, dark, method, how, selection, offset, feather=0):
     image = load(os.path.join(work, "in-%s.png" % source))
     layer = image.get_layers()[0]
     if offset:
         layer.set_offsets(*offset)
     if selection:
+        Gimp.context_push()
+        if feather:
+            Gimp.context_set_feather(True)
+            Gimp.context_set_feather_radius(feather, feather)
         image.select_rectangle(Gimp.ChannelOps.REPLACE, *selection)
+        Gimp.context_pop()
+        _, _, x1, y1, x2, y2 = Gimp.Selection.bounds(image)
     drawable_filter = new_filter(layer, light, dark, method)
     if how == "merged":
         layer.merge_filter(drawable_filter)
@@ -128,6 +138,13 @@ def run_case(name, source, light, dark, method, how, selection, offset):
     # one filters the whole layer, masked by the selection.
     if selection is None:
         mode, rect = "-", "-"
+    elif feather:
+        # Blended through the feather; full strength inside the selection
+        # less the feather.
+        x, y, w, h = selection
+        mode = "--blended"
+        rect = "%d,%d,%d,%d/%d,%d,%d,%d" % (x1, y1, x2 - x1, y2 - y1, x + feather, y + feather,
+                                            w - 2 * feather, h - 2 * feather)
     else:
         x, y, w, h = selection
         if offset:

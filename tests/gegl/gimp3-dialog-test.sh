@@ -53,5 +53,5 @@ gui_wait_shown "filtered shown" "$image" 8 8 1 ||
 xdotool windowfocus --sync "$dialog" key alt+o
 sleep 1
 gui_shown '^Morvane \(kelvorin:morvane\)$' && gui_fail "the dialog does not close on OK"
-gui_wait_shown "filtered shown" "$image" 8 8 1 || gui_fail "OK did not merge the filter"
+gui_wait_shown "filtered shown" "$image" 8 8 1 || gui_fail "OK did not apply the filter"
 echo "ok                                       ok"
