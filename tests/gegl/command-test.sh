@@ -57,5 +57,25 @@ run gray-cropped-thin     gray  "3 200 8x8"           11,2,3,35    4  4  1  "lig
 run large-method2         large "4 1048576 128x64"    -            9  7  2  "light=9 dark=7 method=2"
 run large-cropped         large "2 1048576 128x64"    13,21,600,500 8 8  1  -
 
+# Zoomed out (-s 0.5), as GIMP's canvas renders below 100 %: with GEGL's
+# mipmap rendering, which asks for a level above 0, the same picture as
+# rendered at full size and scaled (and not the input's).
+for mipmap in 0 1 nop; do
+    chain="kelvorin:morvane light=12 dark=12 method=2"
+    [ $mipmap = nop ] && chain=gegl:nop
+    # shellcheck disable=SC2086
+    GEGL_MIPMAP_RENDERING=${mipmap#nop} XDG_DATA_HOME="$work/data" \
+        XDG_CACHE_HOME="$work/cache" gegl -s 0.5 "$work/in-large.png" \
+        -o "$work/zoomed-$mipmap.png" -- $chain >"$work/zoomed-$mipmap.log" 2>&1 ||
+        { cat "$work/zoomed-$mipmap.log" >&2; failures=$((failures + 1)); }
+done
+if cmp -s "$work/zoomed-0.png" "$work/zoomed-1.png" &&
+    ! cmp -s "$work/zoomed-1.png" "$work/zoomed-nop.png"; then
+    printf '%-28s %s\n' zoomed-out-mipmap ok
+else
+    printf '%-28s %s\n' zoomed-out-mipmap "differs from the full-size render scaled"
+    failures=$((failures + 1))
+fi
+
 echo "$failures failed"
 [ $failures -eq 0 ]
