@@ -539,6 +539,14 @@ int render() {
             report(std::string(layout.name) + " 611x389, 12/12/2",
                    renderProblem(layout, s, c, large, random));
         }
+        // Images with no pixel inside their outermost rows and columns, and
+        // one with a single such pixel: they pass through, or nearly.
+        for (const GeglRectangle& tiny : {GeglRectangle{5, 7, 1, 1}, GeglRectangle{0, 0, 2, 3},
+                                          GeglRectangle{-3, 4, 1, 40}, GeglRectangle{2, 2, 3, 3}}) {
+            std::ostringstream what;
+            what << "rgba " << tiny.width << "x" << tiny.height << ", 12/12/2";
+            report(what.str(), renderProblem(kLayouts[0], kSettings[1], kConfigs[1], tiny, random));
+        }
         report("infinite plane", infinitePlaneProblem());
     }
     gegl_exit();

@@ -57,6 +57,22 @@ run gray-cropped-thin     gray  "3 200 8x8"           11,2,3,35    4  4  1  "lig
 run large-method2         large "4 1048576 128x64"    -            9  7  2  "light=9 dark=7 method=2"
 run large-cropped         large "2 1048576 128x64"    13,21,600,500 8 8  1  -
 
+# Deeper inputs: 16 bits a channel (gegl's own PNG of the 8-bit input,
+# every value widened) and floating point (converted before the
+# operation). The operation works in their 8-bit values, which come back
+# exact.
+env XDG_CACHE_HOME="$work/cache" gegl "$work/in-rgb.png" -o "$work/in-rgb16.png" -- gegl:nop
+run rgb-16-bit            rgb16 "4 1048576 128x64"    -            8  8  2  "method=2"
+if env XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" gegl "$work/in-rgba.png" \
+    -o "$work/out-rgba-float.png" -- gegl:convert-format "format=R'G'B'A float" \
+    kelvorin:morvane light=7 dark=9 >"$work/rgba-float.log" 2>&1; then
+    result=$("$check" compare "$work/in-rgba.png" "$work/out-rgba-float.png" 7 9 1) || true
+else
+    result="gegl failed: $(cat "$work/rgba-float.log")"
+fi
+printf '%-28s %s\n' rgba-float "$result"
+[ "$result" = ok ] || failures=$((failures + 1))
+
 # Zoomed out (-s 0.5), as GIMP's canvas renders below 100 %: with GEGL's
 # mipmap rendering, which asks for a level above 0, the same picture as
 # rendered at full size and scaled (and not the input's).
