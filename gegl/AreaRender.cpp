@@ -51,8 +51,9 @@ Block blockOf(size_t bytes) {
 constexpr int kPieceSide = 256;
 
 // The blocks of one area's pieces, allocated once for the largest piece:
-// the input part the piece needs, the piece's output and, for gray with
-// alpha, their gray planes.
+// the input part the piece needs (never more than the piece grown by light
+// + dark on every side), the piece's output and, for gray with alpha,
+// their gray planes.
 class PieceBlocks {
   public:
     PieceBlocks(const GeglRectangle& area, const kelvorin_settings& settings,
@@ -146,10 +147,13 @@ kelvorin_status renderArea(GeglBuffer* input, GeglBuffer* output, const GeglRect
     if (scratch == nullptr) {
         throw std::bad_alloc();
     }
-    for (int y = area.y; y < area.y + area.height; y += kPieceSide) {
-        for (int x = area.x; x < area.x + area.width; x += kPieceSide) {
-            const GeglRectangle piece{x, y, std::min(kPieceSide, area.x + area.width - x),
-                                      std::min(kPieceSide, area.y + area.height - y)};
+    // In 64 bits: an area may end near the largest int.
+    const int64_t right = int64_t(area.x) + area.width;
+    const int64_t bottom = int64_t(area.y) + area.height;
+    for (int64_t y = area.y; y < bottom; y += kPieceSide) {
+        for (int64_t x = area.x; x < right; x += kPieceSide) {
+            const GeglRectangle piece{int(x), int(y), int(std::min<int64_t>(kPieceSide, right - x)),
+                                      int(std::min<int64_t>(kPieceSide, bottom - y))};
             const kelvorin_status status =
                 blocks.render(input, output, extent, piece, requiredInput(extent, piece, settings),
                               settings, scratch.get());
