@@ -8,16 +8,19 @@
 # outside, and every process started inside ends with the command (or
 # when this script is sent SIGTERM, SIGINT or SIGHUP). The
 # environment inside is PATH, HOME=/root, LANG and DISPLAY; give the
-# command others with env. As root, or as a user through a user namespace
-# of its own where the system allows it.
+# command others with env. As root: the mounts at the bound folders' own
+# paths need it (tools/test.sh runs as root in CI; a user runs it with
+# sudo, or the GIMP 3 tests are left out).
 #   in-gimp3-tree.sh [--bind DIR]... COMMAND [ARG]...
-#   in-gimp3-tree.sh --check      exits 0 when the tree is there
+#   in-gimp3-tree.sh --check      exits 0 when the tree is there and this
+#                                 is root
 set -eu
 tree=${KELVORIN_GIMP3_TREE:-/var/cache/kelvorin/debian13-gimp3}
 if [ "${1:-}" = --check ]; then
-    [ -x "$tree/usr/bin/gimp-console-3.0" ]
+    [ -x "$tree/usr/bin/gimp-console-3.0" ] && [ "$(id -u)" -eq 0 ]
     exit
 fi
+[ "$(id -u)" -eq 0 ] || { echo "in-gimp3-tree: run as root" >&2; exit 1; }
 binds=""
 while [ "${1:-}" = --bind ]; do
     [ -d "$2" ] || { echo "in-gimp3-tree: $2 is no folder" >&2; exit 2; }
@@ -26,8 +29,6 @@ while [ "${1:-}" = --bind ]; do
 done
 [ $# -gt 0 ] || { echo "usage: in-gimp3-tree.sh [--bind DIR]... COMMAND [ARG]..." >&2; exit 2; }
 [ -d "$tree/usr" ] || { echo "in-gimp3-tree: no tree at $tree (tools/make-gimp3-tree.sh)" >&2; exit 1; }
-user=""
-[ "$(id -u)" -eq 0 ] || user=--map-root-user
 
 # The mounts, made inside the new namespaces before the command starts.
 # shellcheck disable=SC2016
@@ -53,8 +54,7 @@ exec chroot "$tree" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:
 # SIGINT meanwhile; ending that process (SIGKILL, which it cannot ignore)
 # ends every process of the namespace. So a signal to this script, or its
 # end, ends the command and all it started.
-# shellcheck disable=SC2086
-unshare $user --mount --pid --fork --kill-child sh -c "$setup" in-gimp3-tree "$tree" "$binds" "$@" &
+unshare --mount --pid --fork --kill-child sh -c "$setup" in-gimp3-tree "$tree" "$binds" "$@" &
 namespace=$!
 end_namespace() {
     for first in $(cat "/proc/$namespace/task/$namespace/children" 2>/dev/null); do
