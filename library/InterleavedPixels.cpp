@@ -14,21 +14,15 @@ uint8_t* pixelRow(const PixelBuffer& pixels, uint32_t row) {
 
 }  // namespace
 
-bool fitsInPlace(const ImageShape& shape, const PixelRect& rect) {
-    const uint64_t strideInPixels = shape.stride / 4;
-    const bool wholeRows =
-        uint64_t(rect.y) + rect.height < shape.height || shape.stride == size_t(shape.width) * 4;
+bool fitsInPlace(const ImageShape& shape) {
     return shape.channels == 4 && shape.stride % 4 == 0 &&
-           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && wholeRows &&
-           strideInPixels <= UINT32_MAX;
+           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && shape.stride / 4 <= UINT32_MAX;
 }
 
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
     CoreImage image{};
-    image.pixels.width = static_cast<uint32_t>(shape.stride / 4);
-    image.pixels.height = rect.height;
-    image.pixels.pixelCount = size_t(image.pixels.width) * image.pixels.height;
-    image.pixels.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
+    image.rows.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
+    image.rows.stride = shape.stride / 4;
     image.region = fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height});
     return image;
 }

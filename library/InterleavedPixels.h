@@ -15,25 +15,24 @@
 
 #include "imaging/PassRegion.h"
 #include "imaging/PixelBuffer.h"
+#include "imaging/PixelView.h"
 #include "library/ArgumentChecks.h"
 
-// The core's image for a run over a rectangle, and the region it filters
+// The core's rows for a run over a rectangle, and the region it filters
 // (the rectangle's interior).
 struct CoreImage {
-    PixelBuffer pixels;
+    PixelRows rows;
     PassRegion region;
 };
 
-// Four channels, the first pixel and every row on 4-byte boundaries, the
-// rectangle's rows whole in the caller's memory (so with a stride of more
-// than a row, not the last row of the image) and a stride of fewer than
-// 2^32 pixels: the core can work on the caller's memory.
-bool fitsInPlace(const ImageShape& shape, const PixelRect& rect);
+// Four channels, the first pixel and every row on 4-byte boundaries and a
+// stride of fewer than 2^32 pixels: the core can work on the caller's
+// memory, where it touches the rectangle's pixels alone.
+bool fitsInPlace(const ImageShape& shape);
 
-// The rectangle's rows of the caller's memory as a PixelBuffer that holds
-// no block of its own (never to be released): its width is the stride in
-// pixels, so that the rows line up, and region lies in the rectangle's
-// columns. Needs fitsInPlace.
+// The rectangle's rows of the caller's memory as the core's rows (from the
+// rectangle's first row), and the region in the rectangle's columns. Needs
+// fitsInPlace.
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect);
 
 // The region for a copy of the rectangle in a buffer of the rectangle's size.

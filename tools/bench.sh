@@ -16,7 +16,8 @@ jobs=$(nproc)
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench morvane kelvorin-gegl >/dev/null
+cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench kelvorin_region_bench morvane \
+    kelvorin-gegl >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -103,6 +104,13 @@ END {
     print ""
     print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
 }' "$native" "$win32" "$win64"
+
+# The library's region call tile by tile against its whole-image run.
+echo
+echo "The library's region call, one thread, Light 8 Dark 8 (ms):"
+"$build/bench-native/bench/kelvorin_region_bench" --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR > 1 { name = $1; gsub(/"|\/real_time/, "", name); label = $8; gsub(/"/, "", label)
+                      printf "  %-22s %-28s %9.1f\n", name, label, $3 }'
 
 # The module's peak of host memory and the time from Start to the dialog on
 # screen, through the test host under wine.
