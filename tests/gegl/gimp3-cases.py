@@ -20,7 +20,7 @@ from gi.repository import Gimp, Gio  # noqa: E402
 work = os.environ["KELVORIN_WORK"]
 OP = "kelvorin:morvane"
 
-# name, input, light, dark, method, how (merged / nde / xcf), selection
+# name, input, light, dark, method, how (merged / nde / xcf / edited), selection
 # (x, y, w, h) or None, layer offset (x, y) or None, and the selection's
 # feather radius where it has one.
 CASES = [
@@ -36,6 +36,8 @@ CASES = [
     ("rgb-nde", "rgb", 8, 8, 2, "nde", None, None),
     ("rgb-nde-selection", "rgb", 5, 3, 1, "nde", (9, 6, 30, 21), None),
     ("rgb-nde-xcf", "rgb", 7, 9, 2, "xcf", None, None),
+    # Added at the defaults, then edited to these values.
+    ("rgb-nde-edited", "rgb", 3, 11, 2, "edited", None, None),
     ("rgba-method2", "rgba", 8, 8, 2, "merged", None, None),
     ("rgba-nde", "rgba", 6, 4, 1, "nde", None, None),
     ("gray-method1", "gray", 8, 8, 1, "merged", None, None),
@@ -106,10 +108,19 @@ def run_case(name, source, light, dark, method, how, selection, offset, feather=
         image.select_rectangle(Gimp.ChannelOps.REPLACE, *selection)
         Gimp.context_pop()
         _, _, x1, y1, x2, y2 = Gimp.Selection.bounds(image)
-    drawable_filter = new_filter(layer, light, dark, method)
+    if how == "edited":
+        drawable_filter = new_filter(layer, 8, 8, 1)
+        layer.append_filter(drawable_filter)
+        config = drawable_filter.get_config()
+        config.set_property("light", light)
+        config.set_property("dark", dark)
+        config.set_property("method", str(method))
+        drawable_filter.update()
+    else:
+        drawable_filter = new_filter(layer, light, dark, method)
     if how == "merged":
         layer.merge_filter(drawable_filter)
-    else:
+    elif how != "edited":
         layer.append_filter(drawable_filter)
     if how == "xcf":
         # Saved with its filter and loaded again: the filter is still there,
