@@ -4,8 +4,9 @@
 # harness, run under wine), runs all three and prints the figures side by
 # side with the ratios of the speed targets. Everything but the full run's
 # cases is single-threaded; those use 1, 2, 4, 8 and all workers. Then the
-# memory table of tools/bench-memory.sh, and last the morvane command against
-# `vips copy` (bench/morvane-bench.sh). It checks nothing.
+# memory table of tools/bench-memory.sh, the morvane command against
+# `vips copy` (bench/morvane-bench.sh), and last the GEGL operation in the
+# gegl command against gegl:nop (bench/gegl-bench.sh). It checks nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ jobs=$(nproc)
 
 cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench kelvorin_region_bench morvane \
-    >/dev/null
+    kelvorin-gegl >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -119,3 +120,7 @@ echo
 echo ""
 echo "The morvane command (Release) against vips copy:"
 "$root/bench/morvane-bench.sh" "$build/bench-native/command/morvane" "$root/samples/coffee.png"
+# The GEGL operation in the gegl command against gegl:nop in its place.
+echo ""
+echo "The GEGL operation kelvorin:morvane (Release) in the gegl command:"
+"$root/bench/gegl-bench.sh" "$build/bench-native/gegl/kelvorin-gegl.so" "$root/samples/coffee.png"

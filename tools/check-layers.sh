@@ -12,6 +12,8 @@
 #   library/                libkelvorin: includes imaging/ and itself
 #   command/, gimp/         the morvane command and the GIMP plug-in: include
 #                           library/ and themselves
+#   gegl/                   the GEGL operation: includes library/kelvorin.h
+#                           alone of the library, and itself
 #   check-layers.sh SOURCE_ROOT
 set -eu
 root=$1
@@ -34,11 +36,12 @@ allowed_beside() {
         library/*) echo "imaging library" ;;
         command/*) echo "library command" ;;
         gimp/*) echo "library gimp" ;;
+        gegl/*) echo "library gegl" ;;
     esac
 }
 
 status=0
-for file in $(find library command gimp -name '*.h' -o -name '*.c' -o -name '*.cpp' 2>/dev/null | sort); do
+for file in $(find library command gimp gegl -name '*.h' -o -name '*.c' -o -name '*.cpp' 2>/dev/null | sort); do
     allowed=$(allowed_beside "$file")
     for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         [ -f "$included" ] || continue
@@ -48,6 +51,16 @@ for file in $(find library command gimp -name '*.h' -o -name '*.c' -o -name '*.c
             *)
                 echo "check-layers: $file includes $included (only $allowed)" >&2
                 status=1
+                ;;
+        esac
+        # Of the library, its C interface alone: the operation knows no
+        # more of it than any user.
+        case $file in
+            gegl/*)
+                if [ "$folder" = library ] && [ "$included" != library/kelvorin.h ]; then
+                    echo "check-layers: $file includes $included (only library/kelvorin.h)" >&2
+                    status=1
+                fi
                 ;;
         esac
     done

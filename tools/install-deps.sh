@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs what building and testing Kelvorin needs on Debian 12, from
-# Debian's packages only. Safe to run again: apt-get skips what is there.
+# Debian's packages only, and makes the Debian 13 tree with GIMP 3 for the
+# GEGL operation's tests (tools/make-gimp3-tree.sh, once per machine). Safe
+# to run again: apt-get skips what is there, and a made tree is kept.
 set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="
 cmake make g++ git
 g++-mingw-w64-i686 binutils-mingw-w64-i686
@@ -12,15 +15,18 @@ clang libclang-rt-14-dev clang-format clang-tidy cppcheck
 imagemagick time
 pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
+libgegl-dev gegl debootstrap
 "
 missing=""
 for p in $PACKAGES; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
-$SUDO dpkg --add-architecture i386
-$SUDO apt-get update
-# shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+if [ -n "$missing" ]; then
+    $SUDO dpkg --add-architecture i386
+    $SUDO apt-get update
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+fi
+$SUDO "$root/tools/make-gimp3-tree.sh"

@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the portable core, the library
 # libkelvorin (and its installation) and the morvane command on real files
 # natively under AddressSanitizer and UBSan, the worker threads' tests under
-# ThreadSanitizer, then for each of the 32-bit and the 64-bit Windows builds
-# the unit tests and the real Kelvorin.8bf with the test host of its
+# ThreadSanitizer, the GEGL operation in GEGL, the gegl command and GIMP 3
+# (a build without sanitizers), then for each of the 32-bit and the 64-bit
+# Windows builds the unit tests and the real Kelvorin.8bf with the test host of its
 # machine, under wine with a virtual display (the 32-bit one also against
 # the native morvane), and last the fuzzer of the entry point.
 set -eu
@@ -33,6 +34,12 @@ cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithD
     -DKELVORIN_WERROR=ON
 cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_library_tests
 (cd "$build/tsan" && ctest --output-on-failure -L unit)
+# The GEGL operation is loaded into GEGL's and GIMP's processes, which have
+# no sanitizer run-time: a Release build of it and its checker, tested in
+# GEGL, the gegl command and GIMP 3 in the Debian 13 tree.
+cmake -S "$root" -B "$build/gegl" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON
+cmake --build "$build/gegl" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check
+(cd "$build/gegl" && ctest --output-on-failure -j "$jobs" -L gegl)
 # wine keeps the display its first process found, so the display comes first:
 # screen 0 of the tests that open windows.
 for windows in win32 win64; do
