@@ -147,7 +147,8 @@ RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
 
 std::string scratchLabel(int method, unsigned workers) {
     heapCounts.peak = 0;
-    runFullPasses(firstBuffer, interior, 8, 8, method, fullRunRandom, nullptr, workers);
+    runFullPasses(PixelRows{firstBuffer.pixels, firstBuffer.width}, interior, 8, 8, method,
+                  fullRunRandom, nullptr, workers);
     const double image = double(kImageWidth) * kImageHeight * 4;
     char text[96];
     std::snprintf(text, sizeof text, ", scratch %.2f MB (%.3f of the image)",
@@ -176,7 +177,8 @@ void goOn(void*) {}
 template <int method, unsigned workers>
 void fullRun() {
     const FullRunMonitor monitor{reportNothing, goOn, nullptr};
-    runFullPasses(firstBuffer, interior, 8, 8, method, fullRunRandom, &monitor, workers);
+    runFullPasses(PixelRows{firstBuffer.pixels, firstBuffer.width}, interior, 8, 8, method,
+                  fullRunRandom, &monitor, workers);
 }
 
 // Preview refreshes as the dialog makes them: the window's pixels as the

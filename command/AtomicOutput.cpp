@@ -48,29 +48,34 @@ bool AtomicOutput::open(const std::string& output, std::string& error) {
         return false;
     }
     temporary_ = name.data();
+    fd_ = fd;
     registry.insert(temporary_);
     struct stat existing {};
     const mode_t mode =
         ::stat(output.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
     if (fchmod(fd, mode) != 0) {
         error = systemError(temporary_);
-        ::close(fd);
         return false;
     }
-    ::close(fd);
     return true;
 }
 
+void AtomicOutput::startWriteBack() const {
+    if (fd_ >= 0) {
+        // libvips writes the file through a descriptor of its own; the pages
+        // are the file's, whichever descriptor names it.
+        (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 bool AtomicOutput::commit(std::string& error) {
-    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
+    const int synced = fsync(fd_);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (synced != 0 || closed != 0) {
         error = systemError("cannot write " + output_);
-        if (fd >= 0) {
-            ::close(fd);
-        }
         return false;
     }
-    ::close(fd);
     const std::lock_guard<std::mutex> lock(registryLock);
     if (std::rename(temporary_.c_str(), output_.c_str()) != 0) {
         error = systemError("cannot write " + output_);
@@ -82,6 +87,9 @@ bool AtomicOutput::commit(std::string& error) {
 }
 
 AtomicOutput::~AtomicOutput() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
     if (temporary_.empty() || committed_) {
         return;
     }

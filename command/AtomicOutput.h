@@ -23,12 +23,17 @@ class AtomicOutput {
     // file. False with error when the folder refuses it.
     bool open(const std::string& output, std::string& error);
     const std::string& temporaryPath() const { return temporary_; }
+    // Starts writing to disk what has been written to the temporary file so
+    // far, without waiting for it, so that the sync at the end has little
+    // left to wait for (on a 2.7 GB file it took 1.5 s).
+    void startWriteBack() const;
     // Syncs the temporary file and renames it over the output.
     bool commit(std::string& error);
 
   private:
     std::string output_;
     std::string temporary_;
+    int fd_ = -1;  // the temporary file, open while it is written
     bool committed_ = false;
 };
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "command/FilterFile.h"
@@ -25,30 +28,52 @@ unsigned processorsAvailable() {
 size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBar& bar) {
     const unsigned threads = options.threads != 0 ? options.threads : processorsAvailable();
     const size_t atOnce = std::min<size_t>(jobs.size(), threads);
-    // One file: the filter and libvips on every thread. Several: the
-    // threads shared among the files at work.
+    // One file: libvips' threads decode, filter and encode it together.
+    // Several: the threads shared among the files at work, each file's
+    // decoder and encoder on threads of their own.
     const unsigned perFile = std::max(1u, static_cast<unsigned>(threads / atOnce));
-    const unsigned workers = atOnce == 1 && options.threads == 0 ? 0 : perFile;
-    // libvips decodes and encodes a file on about one thread whatever its
-    // thread count; more threads only hold more buffers (some 30 MB more at
-    // 24 MP), so it gets two at most.
-    vips_concurrency_set(static_cast<int>(std::min(perFile, 2u)));
+    vips_concurrency_set(static_cast<int>(perFile));
 
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};
-    const auto work = [&] {
+    // The outer edge of each thread of the batch: a failure of any kind
+    // fails its file, and the others go on.
+    const auto work = [&]() noexcept {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             std::string error;
-            if (!filterFile(jobs[i], options, workers, bar, i, error)) {
-                bar.message(jobs[i].input + ": " + error);
+            bool done = false;
+            try {
+                done = filterFile(jobs[i], options, perFile, bar, i, error);
+            } catch (const std::bad_alloc&) {
+                error = "out of memory";
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "internal error";
+            }
+            if (!done) {
+                try {
+                    bar.message(jobs[i].input + ": " + error);
+                } catch (...) {
+                }
                 ++failures;
             }
             bar.fileDone(i);
         }
     };
     std::vector<std::thread> team;
-    for (size_t t = 1; t < atOnce; ++t) {
-        team.emplace_back(work);
+    try {
+        team.reserve(atOnce);
+        for (size_t t = 1; t < atOnce; ++t) {
+            team.emplace_back(work);
+        }
+    } catch (const std::exception& e) {
+        // The system refused a thread: the files go to the threads there are.
+        try {
+            bar.message("filtering " + std::to_string(team.size() + 1) + " of " +
+                        std::to_string(atOnce) + " files at once: " + e.what());
+        } catch (...) {
+        }
     }
     work();
     for (std::thread& thread : team) {

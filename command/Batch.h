@@ -1,7 +1,9 @@
 // The run over every file: several files at once when there are several
-// (decoding and encoding use one thread a file, so a batch goes faster with
-// a file a thread than one file at a time on every core), each failure
-// reported with the file's name and reason while the others go on.
+// (a file's decoder runs on one thread at a time, so a batch goes faster
+// with a file a thread than one file at a time on every core), each
+// failure reported with the file's name and reason while the others go on.
+// A thread the system refuses leaves its files to the others; an exception
+// fails its file alone.
 #pragma once
 
 #include <vector>

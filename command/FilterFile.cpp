@@ -4,31 +4,32 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "command/AtomicOutput.h"
+#include "command/FilterStage.h"
 #include "command/ImageFile.h"
+#include "command/VipsMessages.h"
 #include "library/kelvorin.h"
 
 namespace {
 
-// Shares of a file's progress: reading, filtering, writing.
-constexpr double kReadShare = 0.4;
-constexpr double kFilterShare = 0.2;
-
 struct FileProgress {
     ProgressBar& bar;
     size_t index;
-    double from;
-    double share;
+    const AtomicOutput& output;
+    double writtenBack;  // the share of the image at the last start of write-back
 };
 
-void reportCoding(void* context, double fraction) {
-    const FileProgress& p = *static_cast<const FileProgress*>(context);
-    p.bar.update(p.index, p.from + p.share * fraction);
-}
-
-void reportFilter(void* user, uint64_t done, uint64_t total) {
-    reportCoding(user, total != 0 ? double(done) / double(total) : 0.0);
+// Progress, and every 1/64 of the image the write-back of what the saver
+// has written.
+void reportWrite(void* context, double fraction) {
+    FileProgress& p = *static_cast<FileProgress*>(context);
+    p.bar.update(p.index, fraction);
+    if (fraction >= p.writtenBack + 1.0 / 64) {
+        p.output.startWriteBack();
+        p.writtenBack = fraction;
+    }
 }
 
 std::string rectText(const kelvorin_rect& r) {
@@ -36,9 +37,19 @@ std::string rectText(const kelvorin_rect& r) {
            std::to_string(r.height);
 }
 
+// text with every `from` replaced by `to`: libvips names the temporary
+// file, the user knows the output.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
 }  // namespace
 
-bool filterFile(const Job& job, const Options& options, unsigned workers, ProgressBar& bar,
+bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
                 size_t index, std::string& error) {
     struct stat input {};
     if (::stat(job.input.c_str(), &input) != 0) {
@@ -54,28 +65,33 @@ bool filterFile(const Job& job, const Options& options, unsigned workers, Progre
         return false;
     }
 
-    ImageInMemory image;
-    FileProgress reading{bar, index, 0.0, kReadShare};
-    if (!readImage(job.input, image, CodingProgress{reportCoding, &reading}, error)) {
+    const auto messages = std::make_shared<FileMessages>(job.input);
+    VipsImageRef in;
+    {
+        const WorkingFor working(&job.input);
+        in = openImage(job.input, *messages, error);
+    }
+    if (!in) {
         error = "cannot read: " + error;
         return false;
     }
 
-    const uint32_t width = static_cast<uint32_t>(image.pixels->Xsize);
-    const uint32_t height = static_cast<uint32_t>(image.pixels->Ysize);
-    const kelvorin_image pixels{image.data(), width, height, image.stride(), KELVORIN_RGBA};
-    FileProgress filtering{bar, index, kReadShare, kFilterShare};
-    kelvorin_settings settings;
-    kelvorin_settings_init(&settings);
-    settings.light = options.light;
-    settings.dark = options.dark;
-    settings.method = options.method;
-    settings.workers = workers;
-    settings.random = options.random;
-    settings.progress = reportFilter;
-    settings.user = &filtering;
+    StageSettings settings;
+    kelvorin_settings_init(&settings.filter);
+    settings.filter.light = options.light;
+    settings.filter.dark = options.dark;
+    settings.filter.method = options.method;
+    settings.filter.random = options.random;
+    settings.rect = options.hasRect ? &options.rect : nullptr;
+    settings.oneThread = threads == 1;
+    // The library judges the rectangle against this image before anything
+    // is written.
+    const uint32_t width = static_cast<uint32_t>(in->Xsize);
+    const uint32_t height = static_cast<uint32_t>(in->Ysize);
+    const kelvorin_rect corner{0, 0, 1, 1};
+    kelvorin_rect need{};
     const kelvorin_status status =
-        kelvorin_filter(&pixels, options.hasRect ? &options.rect : nullptr, &settings);
+        kelvorin_region_input(width, height, settings.rect, &corner, &settings.filter, &need);
     if (status == KELVORIN_ERROR_BAD_RECT) {
         error = "the rectangle " + rectText(options.rect) + " does not lie inside the " +
                 std::to_string(width) + " x " + std::to_string(height) + " image";
@@ -86,14 +102,36 @@ bool filterFile(const Job& job, const Options& options, unsigned workers, Progre
         return false;
     }
 
+    const auto failure = std::make_shared<StageFailure>();
+    const VipsImageRef filtered = filterStage(in.get(), settings, messages, failure, error);
+    if (!filtered) {
+        error = "cannot filter: " + error;
+        return false;
+    }
     AtomicOutput output;
     if (!output.open(job.output, error)) {
         return false;
     }
-    FileProgress writing{bar, index, kReadShare + kFilterShare, 1.0 - kReadShare - kFilterShare};
-    if (!writeImage(image, output.temporaryPath(), job.saveOptions,
-                    CodingProgress{reportCoding, &writing}, error)) {
-        error = "cannot write " + job.output + ": " + error;
+    messages->alsoNamed(output.temporaryPath());
+    FileProgress writing{bar, index, output, 0.0};
+    if (!writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
+                    CodingProgress{reportWrite, &writing}, *messages, error)) {
+        // A failure inside the pipeline is the reason; the saver's words
+        // after it only say that the write stopped.
+        switch (failure->kind()) {
+            case StageFailure::Kind::reading:
+                error =
+                    "cannot read: " + (failure->text().empty() ? std::string("the file is damaged")
+                                                               : failure->text());
+                break;
+            case StageFailure::Kind::filtering:
+                error = "cannot filter: " + failure->text();
+                break;
+            case StageFailure::Kind::none:
+                error = "cannot write " + job.output + ": " +
+                        replaced(error, output.temporaryPath(), job.output);
+                break;
+        }
         return false;
     }
     return output.commit(error);

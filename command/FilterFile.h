@@ -1,6 +1,8 @@
-// One file of a run: read, filtered, written beside its output and renamed
-// over it. On any failure nothing is left behind and the output, if it
-// existed, is as it was.
+// One file of a run: its header read and checked, then one libvips
+// pipeline from the decoder through the filter stage to the encoder,
+// written beside its output and renamed over it. On any failure (of the
+// decoder too, found as the pixels stream) nothing is left behind and the
+// output, if it existed, is as it was.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,7 @@
 #include "command/Options.h"
 #include "command/ProgressBar.h"
 
-// workers: the filter's threads (0: every processor). error: why the file
-// failed, for the user.
-bool filterFile(const Job& job, const Options& options, unsigned workers, ProgressBar& bar,
+// threads: libvips' threads for this file. error: why the file failed,
+// for the user.
+bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
                 size_t index, std::string& error);

@@ -1,36 +1,31 @@
-// Images in and out of files through libvips. An image is read whole into
-// one block of four 8-bit bands, the layout the library filters in place
-// (gray as gray, gray, gray; RGB with a fourth band of 255; alpha in band
-// 4), with the input's metadata (ICC profile, EXIF, XMP and the rest); it
-// is written from that block back with the input's bands. So the memory a
-// file takes is that block: 4 bytes a pixel (for RGB 1.33 x the decoded
-// image, for gray 4 x) and what the coders hold.
+// Image files through libvips, streamed: an input is opened for reading as
+// its pixels are asked for (sequentially, so that JPEG and PNG decode as
+// the pipeline above them goes down the image), and an output is written
+// from a pipeline as libvips computes it, so that nothing holds the whole
+// image but what a coder itself needs (WebP decodes whole images).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "command/VipsImageRef.h"
+#include "command/VipsMessages.h"
 
-struct ImageInMemory {
-    VipsImageRef pixels;  // four bands of 8 bits, in memory
-    int bands = 0;        // the file's: 1 gray, 2 gray and alpha, 3 RGB, 4 RGBA
-    uint8_t* data() const;
-    size_t stride() const;
-};
-
-// Reports the share done (0 to 1) of a read or a write.
+// Reports the share done (0 to 1) of a write.
 struct CodingProgress {
     void (*report)(void* context, double fraction);
     void* context;
 };
 
-// Reads the file; a truncated or damaged file, one of more than 8 bits per
-// sample and one of other bands (CMYK, ...) are refused with error.
-bool readImage(const std::string& path, ImageInMemory& image, const CodingProgress& progress,
-               std::string& error);
+// Opens the file and checks its header: an image of 8 bits per sample,
+// gray, gray with alpha, RGB or RGBA, of one page. Other sample formats,
+// other bands (CMYK, ...), coded pixels and files of several pages are
+// refused with error. A damaged file is found as its pixels are read (a
+// truncated or damaged file fails the write, never gives grey).
+VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error);
 
-// Writes the image to path (its extension picks the format; saveOptions,
-// "[...]" or empty, go to the saver).
-bool writeImage(const ImageInMemory& image, const std::string& path, const std::string& saveOptions,
-                const CodingProgress& progress, std::string& error);
+// Writes image (of the input's bands, with its metadata) to path, whose
+// extension picks the format; saveOptions, "[...]" or empty, go to the
+// saver. Reports progress as libvips computes the image. On failure,
+// libvips' reason is in error; path may then hold part of the image.
+bool writeImage(VipsImage* image, const std::string& path, const std::string& saveOptions,
+                const CodingProgress& progress, FileMessages& messages, std::string& error);

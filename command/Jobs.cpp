@@ -56,6 +56,15 @@ bool planJobs(const Options& options, std::vector<Job>& jobs, std::string& error
                     ".tiff or .webp)";
             return false;
         }
+        // The output's folder must exist, as --out-dir must: found here,
+        // not after the filter has run.
+        const fs::path parent = fs::path(job.output).parent_path();
+        std::error_code failure;
+        if (!parent.empty() && !fs::is_directory(parent, failure)) {
+            error = job.output + ": " + parent.string() +
+                    " is not a folder (the output's folder must exist)";
+            return false;
+        }
         jobs.push_back(job);
     } else {
         std::error_code failure;

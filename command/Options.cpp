@@ -9,7 +9,9 @@ namespace {
 
 // A whole unsigned number in [0, maximum], decimal or 0x hexadecimal.
 bool parseNumber(const std::string& text, uint64_t maximum, uint64_t& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
+    // strtoull would skip leading white space and take a sign: a number
+    // starts with a digit.
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
         return false;
     }
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -81,7 +83,7 @@ const char* usageText() {
            "                        one in four (default 1)\n"
            "  --rect X,Y,W,H        filter only this rectangle (left, top, width,\n"
            "                        height); its outermost pixels stay as they are\n"
-           "  --threads N           threads to use (default: every processor)\n"
+           "  --threads N           threads to use (default and 0: every processor)\n"
            "  --random-state U:L    method 2's random state, two words (default\n"
            "                        521288629:362436069, the plug-in's state when it\n"
            "                        is loaded); every file starts from it\n"
@@ -140,6 +142,11 @@ Command parseOptions(int argc, char** argv, Options& options, std::string& error
             return Command::refused;
         };
 
+        if (hasValue && (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version" ||
+                         arg == "-q" || arg == "--quiet")) {
+            error = arg + " takes no value";
+            return Command::refused;
+        }
         if (arg == "-h" || arg == "--help") {
             return Command::help;
         } else if (arg == "-V" || arg == "--version") {
@@ -177,8 +184,8 @@ Command parseOptions(int argc, char** argv, Options& options, std::string& error
                 return Command::refused;
             }
             int threads = 0;
-            if (!parseInt(value, 1, 1024, threads)) {
-                return refuse("must be a whole number from 1 to 1024");
+            if (!parseInt(value, 0, 1024, threads)) {
+                return refuse("must be a whole number from 0 (every processor) to 1024");
             }
             options.threads = static_cast<unsigned>(threads);
         } else if (arg == "--random-state") {

@@ -45,6 +45,10 @@ void blockEndingSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void ignoreBrokenPipe() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
 void watchEndingSignals(ProgressBar* bar) {
     watchedBar.store(bar);
     std::thread(waitForEnd).detach();

@@ -12,5 +12,11 @@ class ProgressBar;
 // first in main.
 void blockEndingSignals();
 
-// Starts the watching thread; bar (may be null) is cleared before the end.
+// A closed standard error (morvane ... 2>&1 | true) must not end the run
+// half-way, leaving a temporary file: SIGPIPE is ignored, and what is
+// written there after it closed is lost. Call first in main.
+void ignoreBrokenPipe();
+
+// Starts the watching thread (throws std::system_error when it cannot); bar (may be null) is
+// cleared before the end.
 void watchEndingSignals(ProgressBar* bar);

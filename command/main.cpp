@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command/AtomicOutput.h"
@@ -15,9 +16,18 @@
 #include "command/Options.h"
 #include "command/ProgressBar.h"
 #include "command/Signals.h"
+#include "command/VipsMessages.h"
 #include "library/kelvorin.h"
 
 namespace {
+
+// libvips' warnings go through bar's messages while it lives.
+struct WarningsTo {
+    explicit WarningsTo(ProgressBar* bar) { routeVipsWarnings(bar); }
+    ~WarningsTo() { routeVipsWarnings(nullptr); }
+    WarningsTo(const WarningsTo&) = delete;
+    WarningsTo& operator=(const WarningsTo&) = delete;
+};
 
 int refuse(const std::string& error) {
     std::fprintf(stderr, "morvane: %s\n(morvane --help lists the options)\n", error.c_str());
@@ -45,8 +55,18 @@ int run(int argc, char** argv) {
         return refuse(error);
     }
     ProgressBar bar(!options.quiet, jobs.size());
-    watchEndingSignals(&bar);
-    const size_t failures = runBatch(jobs, options, bar);
+    try {
+        watchEndingSignals(&bar);
+    } catch (const std::system_error& e) {
+        // Without its watcher an interrupt could leave a temporary file.
+        std::fprintf(stderr, "morvane: cannot start: %s\n", e.what());
+        return 1;
+    }
+    size_t failures = 0;
+    {
+        const WarningsTo warnings(&bar);
+        failures = runBatch(jobs, options, bar);
+    }
     bar.finish();
     if (failures != 0 && jobs.size() > 1) {
         std::fprintf(stderr, "morvane: %zu of %zu files failed\n", failures, jobs.size());
@@ -58,7 +78,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     blockEndingSignals();
+    ignoreBrokenPipe();
     rememberFileMask();
+    routeVipsWarnings(nullptr);
     if (VIPS_INIT(argv[0]) != 0) {
         std::fprintf(stderr, "morvane: libvips does not start: %s\n", vips_error_buffer());
         return 1;

@@ -18,6 +18,19 @@ kelvorin_settings settingsFor(const MorvaneValues& values) {
 }
 
 std::string refusalFor(gint32 drawable) {
+    // The selection and layer masks are channels too, so they come first.
+    if (gimp_item_is_selection(drawable)) {
+        return "Morvane works on a layer's pixels, not on the selection. Choose a layer in the "
+               "Layers dialog, then run Morvane again.";
+    }
+    if (gimp_item_is_layer_mask(drawable)) {
+        return "Morvane works on a layer's pixels, not on a layer mask. Click the layer's own "
+               "thumbnail in the Layers dialog, then run Morvane again.";
+    }
+    if (gimp_item_is_channel(drawable)) {
+        return "Morvane works on a layer's pixels, not on a channel (a Quick Mask is one too). "
+               "Choose a layer in the Layers dialog, then run Morvane again.";
+    }
     if (gimp_item_is_group(drawable)) {
         return "Morvane works on a layer's pixels, not on a layer group. Choose one of the "
                "group's layers, or merge the group into one layer, then run Morvane again.";

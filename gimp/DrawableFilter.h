@@ -22,8 +22,10 @@ struct FilterOutcome {
 // starts there.
 kelvorin_settings settingsFor(const MorvaneValues& values);
 
-// Empty when the drawable's pixels are ones the effect takes (8 bits a
-// channel); otherwise the message that tells the user how to convert.
+// Empty when the drawable is one the effect takes: a layer (not a group) of
+// 8 bits a channel. Otherwise the message that tells the user what to choose
+// or how to convert: layer groups, layer masks, channels and the selection
+// are refused.
 std::string refusalFor(gint32 drawable);
 
 // The filter rectangle in the drawable's coordinates: the selection's

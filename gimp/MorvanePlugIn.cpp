@@ -36,7 +36,8 @@ void query() {
         "neighbour is darker. Method 1 counts all eight neighbours; method 2 counts each by a "
         "chance of one in four, for a painterly texture. Works within the selection's bounds, "
         "blended through the selection; the outermost rows and columns of that rectangle keep "
-        "their values. Images of 8 bits per channel only.",
+        "their values. Layers of images of 8 bits per channel only: layer groups, layer masks, "
+        "channels and the selection are refused.",
         "Kelvorin", "Kelvorin", "2026", "_Morvane...", "RGB*, GRAY*", GIMP_PLUGIN, kArgumentCount,
         0, arguments, nullptr);
     gimp_plugin_menu_register(kMorvaneProcedure, "<Image>/Filters/Brindlex");

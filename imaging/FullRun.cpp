@@ -52,7 +52,7 @@ FullRunTuning fullRunTuning() {
     return tuning;
 }
 
-void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+void runFullPasses(const PixelRows& image, const PassRegion& region, int32_t light, int32_t dark,
                    int32_t method, RandomState& random, const FullRunMonitor* monitor,
                    unsigned workers, FullRunShape* shape) {
     const uint32_t lightCount = light > 0 ? static_cast<uint32_t>(light) : 0;
@@ -82,18 +82,20 @@ void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, 
     const bool plain = byChance && !(isJumpableWord(start.upper, kUpperMultiplier) &&
                                      isJumpableWord(start.lower, kLowerMultiplier));
     uint32_t carriedUpper = start.upper;
+    // The plan's columns from the one left of the region (FullRunPlan.h).
     FullRunPlan plan{};
-    plan.image = image.pixels;
-    plan.stride = image.width;
-    plan.region = region;
+    plan.image = image.pixels + (region.left - 1);
+    plan.stride = static_cast<uint32_t>(image.stride);
+    plan.rowPixels = region.width() + 2;
+    plan.region = PassRegion{1, region.top, region.width() + 1, region.bottom};
     plan.lightCount = lightCount;
     plan.total = total;
     plan.byChance = byChance;
     plan.path = plain ? PassPath::scalar : currentPassPath();
-    plan.draws = DrawPositions(start.upper, region);
+    plan.draws = DrawPositions(start.upper, plan.region);
     plan.carriedUpper = plain ? &carriedUpper : nullptr;
     plan.workers = plain ? 1 : plannedWorkers(workers, region, total, byChance);
-    shapeBatches(plan, image.height, plain ? 1 : tuning.depth, tuning.stepRows);
+    shapeBatches(plan, plain ? 1 : tuning.depth, tuning.stepRows);
 
     // Scratch first, on this thread; the bands that have it are the run's.
     FullRunScratch scratch{};

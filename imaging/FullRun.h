@@ -26,7 +26,7 @@
 
 #include "imaging/LightDarkPasses.h"
 #include "imaging/PassRegion.h"
-#include "imaging/PixelBuffer.h"
+#include "imaging/PixelView.h"
 #include "imaging/RandomGenerator.h"
 
 // The host's side of a full run. Both calls are made on the calling thread
@@ -53,11 +53,14 @@ struct FullRunShape {
     unsigned depth;    // iterations per batch
 };
 
-// Runs the light and dark iterations in place over `image` within `region`
-// (which lies in the image's interior), with the same bytes as the plain
-// two-buffer run (runLightDarkIterations, from two copies of the image)
-// leaves in its result buffer. Byte 3 of every pixel is kept as it was (the
-// library keeps alpha there). `random` is the method-2 source's state: read
+// Runs the light and dark iterations in place over `image` within `region`,
+// with the same bytes as the plain two-buffer run (runLightDarkIterations,
+// from two copies of the image) leaves in its result buffer. The run reads
+// only the pixels of `region` and of the one-pixel ring around it, which
+// must exist, and writes only bytes 0 to 2 of the region's pixels: byte 3 is
+// kept as it was (the library keeps alpha there), and nothing else of the
+// rows is touched, so rows may be longer than what exists of them (a
+// caller's padding, or the rows beyond a selection). `random` is the method-2 source's state: read
 // at the start, and on return (also when the run stops early or raises) it
 // holds the state the completed run leaves. A state that cannot jump
 // (RandomSource.h) takes the plain run: one iteration after the other, on
@@ -82,7 +85,7 @@ struct FullRunShape {
 // When the monitor raises, every worker stops at its next check (after the
 // piece of rows it is on), all are joined, every block goes back and the
 // error comes out of this call. The image then holds partial work.
-void runFullPasses(PixelBuffer& image, const PassRegion& region, int32_t light, int32_t dark,
+void runFullPasses(const PixelRows& image, const PassRegion& region, int32_t light, int32_t dark,
                    int32_t method, RandomState& random, const FullRunMonitor* monitor,
                    unsigned workers, FullRunShape* shape = nullptr);
 

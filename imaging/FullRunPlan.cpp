@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/PassKernels.h"
+#include "imaging/FullRunBandBlock.h"
 #include "imaging/WorkerThreads.h"
 
 namespace {
@@ -11,10 +11,6 @@ namespace {
 // this many pixel iterations of its own (method 2 counts four times: it
 // computes about that much more per pixel).
 constexpr uint64_t kWorkPerWorker = uint64_t(1) << 22;
-
-bool needsCodes(const FullRunPlan& plan) {
-    return plan.byChance && plan.path != PassPath::scalar;
-}
 
 uint64_t allBandsBytes(const FullRunPlan& plan, unsigned bands) {
     uint64_t bytes = 0;
@@ -37,27 +33,7 @@ unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t tot
     return std::max(std::min({wanted, kMaxWorkers, region.height()}), 1u);
 }
 
-uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band) {
-    const uint64_t rows = uint64_t(plan.ringRows) + 2 + (band > 0 ? plan.depth + 1 : 0);
-    const uint64_t codes = needsCodes(plan) ? kByChanceCodes * 2 + 16 : 0;
-    return rows * plan.stride * 4 + codes;
-}
-
-FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block) {
-    uint32_t* ring = static_cast<uint32_t*>(block);
-    uint32_t* edge = ring + size_t(plan.ringRows + 2) * plan.stride;
-    uint32_t* end = band > 0 ? edge + size_t(plan.depth + 1) * plan.stride : edge;
-    uint16_t* codes = nullptr;
-    if (needsCodes(plan)) {
-        const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + 15) & ~uintptr_t(15);
-        codes = reinterpret_cast<uint16_t*>(at);
-    }
-    return FullRunBandRows{ring, band > 0 ? edge : nullptr, codes,
-                           static_cast<size_t>(bandBlockBytes(plan, band))};
-}
-
-void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
-                  unsigned stepWanted) {
+void shapeBatches(FullRunPlan& plan, unsigned depthWanted, unsigned stepWanted) {
     const uint32_t rows = plan.region.height();
     const unsigned workers = std::max(plan.workers, 1u);
     unsigned depth = depthWanted != 0 ? depthWanted : kAutomaticBatchDepth;
@@ -78,8 +54,8 @@ void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
     // twice the depth in rows of scratch), then a smaller
     // automatic depth, even where it can be (a batch of an even number of
     // iterations ends in the image without a copy).
-    const uint64_t share =
-        std::max(uint64_t(plan.stride) * imageHeight * 4 / kScratchShare, kScratchFloor);
+    const uint64_t share = std::max(
+        uint64_t(plan.rowPixels) * (uint64_t(rows) + 2) * 4 / kScratchShare, kScratchFloor);
     for (;;) {
         plan.depth = depth;
         plan.ringRows = depth + plan.stepRows + 3;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "imaging/DrawPositions.h"
+#include "imaging/FullRunBandRows.h"
 #include "imaging/PassPath.h"
 #include "imaging/PassRegion.h"
 #include "imaging/WorkerCount.h"
@@ -31,37 +32,21 @@ constexpr unsigned kMaxBands = kMaxWorkers * kBandsPerWorker;
 constexpr unsigned kAutomaticStepRows = 8;
 
 // The scratch of all bands together stays within this fraction of the
-// image (1 / kScratchShare), or within kScratchFloor bytes where that is
-// more (images under 64 MB), when the depth is chosen automatically.
+// filtered part of the image (1 / kScratchShare), or within kScratchFloor
+// bytes where that is more (parts under 64 MB), when the depth is chosen
+// automatically.
 constexpr unsigned kScratchShare = 8;
 constexpr uint64_t kScratchFloor = uint64_t(8) << 20;
 
-// Where a band keeps the rows of the odd levels of a batch (level j of a
-// batch is the image after j of its iterations; even levels are in the
-// image itself). Each block holds columns region.left - 1 to region.right
-// of rows `stride` pixels apart.
-struct FullRunBandRows {
-    // The rows of the band's sweep: row y in slot y % ringRows, at row
-    // 1 + slot of the block; block row 0 repeats slot ringRows - 1 and
-    // block row ringRows + 1 repeats slot 0, so that any ringRows
-    // consecutive rows, and the row on each side of them, lie one after the
-    // other. After the sweep it still holds the band's last rows, for the
-    // boundary below.
-    uint32_t* ring;
-    // Bands after the first: rows bandTop - 1 to bandTop + depth - 1 (depth
-    // + 1 rows), the band's first rows as its sweep left them, for the
-    // boundary above. Null for the first band.
-    uint32_t* edge;
-    // The by-chance codes' room of the vector paths (kByChanceCodes,
-    // 16-byte aligned); null where none is needed.
-    uint16_t* codes;
-    std::size_t bytes;  // of the whole block, which starts at ring
-};
-
+// The plan's columns start at the column left of the region: its image
+// points there, its region starts at column 1, and the bands' rows hold
+// its columns 0 to rowPixels - 1, so that their scratch follows the
+// region's width, never the image's.
 struct FullRunPlan {
-    uint32_t* image;
-    uint32_t stride;
-    PassRegion region;
+    uint32_t* image;     // row 0 of the image, at the column left of the region
+    uint32_t stride;     // pixels from one row of the image to the next
+    uint32_t rowPixels;  // the region's width and its two side columns
+    PassRegion region;   // in the plan's columns
     uint32_t lightCount;
     uint32_t total;  // iterations
     bool byChance;
@@ -86,22 +71,17 @@ struct FullRunPlan {
 unsigned plannedWorkers(unsigned workers, const PassRegion& region, uint32_t total, bool byChance);
 
 // Sets depth, stepRows, ringRows and bands for plan.workers, plan.region,
-// plan.total and plan.path (and the image's height, for the scratch share),
-// from the depth and step asked for (0: automatic). An automatic depth is
+// plan.total and plan.path, from the depth and step asked for (0:
+// automatic). An automatic depth is
 // the largest up to kAutomaticBatchDepth (even where it can be) whose
 // scratch stays within the share; the bands are the most of
 // kBandsPerWorker, ... 2, 1 per worker that fit. Then cuts the bands
 // (cutIntoBands).
-void shapeBatches(FullRunPlan& plan, uint32_t imageHeight, unsigned depthWanted,
-                  unsigned stepWanted);
+void shapeBatches(FullRunPlan& plan, unsigned depthWanted, unsigned stepWanted);
 
 // Sets bandTop for `bands` bands of the region's rows (bands at least twice
 // the depth high) and plan.bands.
 void cutIntoBands(FullRunPlan& plan, unsigned bands);
-
-// The bytes of band b's block, and where its parts lie in a block at `block`.
-uint64_t bandBlockBytes(const FullRunPlan& plan, unsigned band);
-FullRunBandRows bandRowsIn(const FullRunPlan& plan, unsigned band, void* block);
 
 unsigned batchCount(const FullRunPlan& plan);
 // Sweeps, then (with several bands) the boundaries.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "imaging/FullRunBandBlock.h"
 #include "imaging/PixelMemory.h"
 
 namespace {

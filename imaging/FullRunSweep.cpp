@@ -25,17 +25,17 @@ uint32_t* imageRow(const FullRunPlan& plan, uint32_t y) {
 }
 
 uint32_t* ringRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
-    return plan.rows[band].ring + (size_t(y % plan.ringRows) + 1) * plan.stride;
+    return plan.rows[band].ring + (size_t(y % plan.ringRows) + 1) * plan.rowPixels;
 }
 
 uint32_t* edgeRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
-    return plan.rows[band].edge + size_t(y - (plan.bandTop[band] - 1)) * plan.stride;
+    return plan.rows[band].edge + size_t(y - (plan.bandTop[band] - 1)) * plan.rowPixels;
 }
 
-// Columns region.left - 1 to region.right: all that the iterations read.
+// Columns region.left - 1 to region.right (the plan's 0 to rowPixels - 1):
+// all that the iterations read.
 void copyColumns(const FullRunPlan& plan, uint32_t* to, const uint32_t* from) {
-    const size_t left = plan.region.left - 1;
-    std::memcpy(to + left, from + left, (size_t(plan.region.width()) + 2) * 4);
+    std::memcpy(to, from, size_t(plan.rowPixels) * 4);
 }
 
 // Bytes 0 to 2 of the region's pixels of a row; byte 3 stays the image's.
@@ -51,10 +51,10 @@ void refreshRingEnds(const FullRunPlan& plan, unsigned band, uint32_t top, uint3
     const uint32_t slots = plan.ringRows;
     uint32_t* ring = plan.rows[band].ring;
     if (top % slots == 0) {
-        copyColumns(plan, ring + size_t(slots + 1) * plan.stride, ring + plan.stride);
+        copyColumns(plan, ring + size_t(slots + 1) * plan.rowPixels, ring + plan.rowPixels);
     }
     if ((bottom - 1) % slots == slots - 1) {
-        copyColumns(plan, ring, ring + size_t(slots) * plan.stride);
+        copyColumns(plan, ring, ring + size_t(slots) * plan.rowPixels);
     }
 }
 
@@ -63,20 +63,22 @@ void storeRingRow(const FullRunPlan& plan, unsigned band, uint32_t y, const uint
     refreshRingEnds(plan, band, y, y + 1);
 }
 
-// The first pixel of row y in a place, and the row that pointer stands for.
+// The first pixel of row y in a place, the row that pointer stands for,
+// and the place's pixels from one row to the next.
 struct RowsAt {
     uint32_t* pixels;
     uint32_t row;
+    uint32_t stride;
 };
 
 RowsAt rowsAt(const FullRunPlan& plan, Place place, unsigned band, uint32_t y) {
     switch (place) {
         case Place::ring:
-            return RowsAt{ringRow(plan, band, y), y};
+            return RowsAt{ringRow(plan, band, y), y, plan.rowPixels};
         case Place::edge:
-            return RowsAt{plan.rows[band].edge, plan.bandTop[band] - 1};
+            return RowsAt{plan.rows[band].edge, plan.bandTop[band] - 1, plan.rowPixels};
         default:
-            return RowsAt{plan.image, 0};
+            return RowsAt{plan.image, 0, plan.stride};
     }
 }
 
@@ -96,7 +98,8 @@ void iterateRows(const FullRunPlan& plan, uint32_t iteration, uint32_t top, uint
         const RowsAt destination = rowsAt(plan, to, band, y);
         const PassJob job{source.pixels,
                           destination.pixels,
-                          plan.stride,
+                          source.stride,
+                          destination.stride,
                           PassRegion{plan.region.left, y, plan.region.right, end},
                           iteration < plan.lightCount,
                           codes,

@@ -28,8 +28,8 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
         }
         if (!region.empty()) {
             const PassJob job{
-                source->pixels, destination->pixels, source->width, region, i < lightCount, nullptr,
-            };
+                source->pixels, destination->pixels, source->width, destination->width,
+                region,         i < lightCount,      nullptr};
             if (byChanceMethod) {
                 random.upper = byChanceOn(path, job, random.upper);
             } else {

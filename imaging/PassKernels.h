@@ -36,15 +36,17 @@
 #define KELVORIN_WASM_SIMD 0
 #endif
 
-// Pixel (x, y) of the source is at source + (y - sourceRow) x stride + x,
-// and likewise for the destination: a block may hold only some rows of an
-// image (0: the whole image from its first row).
+// Pixel (x, y) of the source is at source + (y - sourceRow) x sourceStride
+// + x, and likewise for the destination: a block may hold only some rows of
+// an image (0: the whole image from its first row), in rows of its own
+// length.
 struct PassJob {
-    const uint32_t* source;  // the first pixel of row sourceRow of the source image
-    uint32_t* destination;   // the first pixel of row destinationRow of the destination
-    uint32_t stride;         // pixels per row of both
-    PassRegion region;       // not empty; every pixel has its eight neighbours in the image
-    bool light;              // light: towards the maximum; dark: towards the minimum
+    const uint32_t* source;      // the first pixel of row sourceRow of the source image
+    uint32_t* destination;       // the first pixel of row destinationRow of the destination
+    uint32_t sourceStride;       // pixels from one row of the source to the next
+    uint32_t destinationStride;  // the same for the destination
+    PassRegion region;           // not empty; every pixel has its eight neighbours in the image
+    bool light;                  // light: towards the maximum; dark: towards the minimum
     // Room for the vector by-chance versions' codes: kByChanceCodes of them,
     // 16-byte aligned, used by this job alone. Null: their own static room,
     // for one thread at a time.

@@ -51,13 +51,13 @@ void updatePixel(const uint8_t* centre, const intptr_t offsets[8], unsigned taki
 template <typename Decide>
 void forEachPixel(const PassJob& job, Decide decide) {
     intptr_t offsets[8];
-    neighbourOffsets(job.stride, offsets);
+    neighbourOffsets(job.sourceStride, offsets);
     const uint8_t* source = reinterpret_cast<const uint8_t*>(job.source);
     uint8_t* destination = reinterpret_cast<uint8_t*>(job.destination);
     for (uint32_t y = job.region.top; y < job.region.bottom; ++y) {
         for (uint32_t x = job.region.left; x < job.region.right; ++x) {
-            const size_t from = (size_t(y - job.sourceRow) * job.stride + x) * 4;
-            const size_t to = (size_t(y - job.destinationRow) * job.stride + x) * 4;
+            const size_t from = (size_t(y - job.sourceRow) * job.sourceStride + x) * 4;
+            const size_t to = (size_t(y - job.destinationRow) * job.destinationStride + x) * 4;
             updatePixel(source + from, offsets, decide(), job.light, destination + to);
         }
     }
@@ -67,9 +67,9 @@ void forEachPixel(const PassJob& job, Decide decide) {
 
 void updatePixel(const PassJob& job, uint32_t x, uint32_t y, unsigned taking) {
     intptr_t offsets[8];
-    neighbourOffsets(job.stride, offsets);
-    const size_t from = (size_t(y - job.sourceRow) * job.stride + x) * 4;
-    const size_t to = (size_t(y - job.destinationRow) * job.stride + x) * 4;
+    neighbourOffsets(job.sourceStride, offsets);
+    const size_t from = (size_t(y - job.sourceRow) * job.sourceStride + x) * 4;
+    const size_t to = (size_t(y - job.destinationRow) * job.destinationStride + x) * 4;
     updatePixel(reinterpret_cast<const uint8_t*>(job.source) + from, offsets, taking, job.light,
                 reinterpret_cast<uint8_t*>(job.destination) + to);
 }

@@ -85,35 +85,27 @@ struct VectorPasses {
     // and two rows in a row share the extreme of the pair between them.
     template <bool light>
     static void everyNeighbourColumn(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
-                                     uint32_t rows) {
-        // The destination is addressed by its distance in bytes from the
-        // source, so that a 32-bit build keeps its few registers for the loop.
-        const uintptr_t toOut =
-            reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(centre);
-        const auto outAt = [toOut](const uint32_t* at) {
-            return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(at) + toOut);
-        };
+                                     ptrdiff_t outStride, uint32_t rows) {
         V unused, here;
         V above = across<light>(centre - stride, unused);
         V middle = across<light>(centre, here);
         // In this order few values are live at once: a 32-bit build has
         // only eight vector registers.
         const uint32_t* const lastPair = centre + ptrdiff_t(rows & ~1u) * stride;
-        for (; centre != lastPair; centre += 2 * stride) {
+        for (; centre != lastPair; centre += 2 * stride, out += 2 * outStride) {
             V next, afterNext;
             const V below = across<light>(centre + stride, next);
             const V shared = extreme<light>(middle, below);
-            storeEveryNeighbour<light>(here, outAt(centre), extreme<light>(above, shared));
+            storeEveryNeighbour<light>(here, out, extreme<light>(above, shared));
             const V belowNext = across<light>(centre + 2 * stride, afterNext);
-            storeEveryNeighbour<light>(next, outAt(centre + stride),
-                                       extreme<light>(shared, belowNext));
+            storeEveryNeighbour<light>(next, out + outStride, extreme<light>(shared, belowNext));
             above = below;
             middle = belowNext;
             here = afterNext;
         }
         if ((rows & 1u) != 0) {
             const V below = across<light>(centre + stride, unused);
-            storeEveryNeighbour<light>(here, outAt(centre),
+            storeEveryNeighbour<light>(here, out,
                                        extreme<light>(extreme<light>(above, middle), below));
         }
     }
@@ -125,20 +117,22 @@ struct VectorPasses {
 
     template <bool light>
     static void everyNeighbourRows(const PassJob& job) {
-        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.sourceStride);
+        const ptrdiff_t outStride = static_cast<ptrdiff_t>(job.destinationStride);
         const PassRegion& r = job.region;
         for (uint32_t y = r.top; y < r.bottom; y += kGroupRows) {
             const uint32_t rows = r.bottom - y < kGroupRows ? r.bottom - y : kGroupRows;
-            const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.stride;
-            uint32_t* destination = job.destination + size_t(y - job.destinationRow) * job.stride;
+            const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.sourceStride;
+            uint32_t* destination =
+                job.destination + size_t(y - job.destinationRow) * job.destinationStride;
             uint32_t x = r.left;
             for (; x + kPixels <= r.right; x += kPixels) {
-                everyNeighbourColumn<light>(source + x, destination + x, stride, rows);
+                everyNeighbourColumn<light>(source + x, destination + x, stride, outStride, rows);
             }
             // The last block overlaps the one before: the same values again.
             if (x < r.right) {
                 x = r.right - kPixels;
-                everyNeighbourColumn<light>(source + x, destination + x, stride, rows);
+                everyNeighbourColumn<light>(source + x, destination + x, stride, outStride, rows);
             }
         }
     }
@@ -187,7 +181,7 @@ struct VectorPasses {
                            const uint16_t* code) {
         const PassRegion& r = job.region;
         const uint32_t width = r.right - r.left;
-        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.stride);
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(job.sourceStride);
         while (count > 0) {
             const uint32_t row = first / width;
             const uint32_t column = first - row * width;
@@ -199,9 +193,10 @@ struct VectorPasses {
                     updatePixel(job, x0 + i, y, takingFromCode(code[i]));
                 }
             } else {
-                const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.stride + x0;
+                const uint32_t* source =
+                    job.source + size_t(y - job.sourceRow) * job.sourceStride + x0;
                 uint32_t* destination =
-                    job.destination + size_t(y - job.destinationRow) * job.stride + x0;
+                    job.destination + size_t(y - job.destinationRow) * job.destinationStride + x0;
                 uint32_t i = 0;
                 for (; i + kPixels <= length; i += kPixels) {
                     byCodeBlock<light>(source + i, destination + i, stride, code + i);

@@ -18,3 +18,11 @@ struct PixelView {
         return pixels + std::size_t(y - area.top) * stride + (x - area.left);
     }
 };
+
+// Rows of pixels that another owner holds, to be changed where they lie:
+// pixel (x, y) at pixels[y x stride + x]. Which of them exist is the
+// caller's contract with the operation it passes them to.
+struct PixelRows {
+    uint32_t* pixels;
+    std::size_t stride;  // pixels from one row to the next, fewer than 2^32
+};

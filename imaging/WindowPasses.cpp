@@ -187,6 +187,7 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
         PassJob job{buffers[i % 2],
                     buffers[(i + 1) % 2],
                     s.width(),
+                    s.width(),
                     PassRegion{q.left - s.left, q.top - s.top, q.right - s.left, q.bottom - s.top},
                     i < lightCount,
                     codes};

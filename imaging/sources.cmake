@@ -10,6 +10,7 @@ set(KELVORIN_IMAGING_PORTABLE
     imaging/LightDarkPasses.cpp
     imaging/WindowPasses.cpp
     imaging/FullRunPlan.cpp
+    imaging/FullRunBandBlock.cpp
     imaging/FullRunSweep.cpp
     imaging/FullRunScratch.cpp
     imaging/FullRunProgress.cpp

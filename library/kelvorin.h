@@ -85,7 +85,9 @@ typedef struct kelvorin_settings {
     unsigned workers; /* threads of the run; 0: one per processor the process may use */
     /* Method 2: the state the run starts from (default: the module's initial
      * state). kelvorin_filter leaves in it the state after the run, as the
-     * module's source stands after its full run, also when it was cancelled. */
+     * module's source stands after its full run, also when it was
+     * cancelled; on any other error it is left as it was, so that the same
+     * call can be made again. */
     kelvorin_random_state random;
     /* Called on the calling thread only, may be null. progress: done rises,
      * done < total, total fixed for the run. cancel: a non-zero return stops
@@ -107,11 +109,17 @@ KELVORIN_API void kelvorin_settings_init(kelvorin_settings* settings);
  * state (a gray image: the module's for an RGB document whose three planes
  * hold the gray). On any error the image is unchanged.
  *
+ * Footprint: only the pixels inside rect are read, and only their colour
+ * channels written; nothing else of the rows (other pixels, the bytes
+ * between rows) is touched, so those need not exist beyond the image's
+ * last pixel.
+ *
  * Memory: an RGBA or BGRA image whose pixels and stride are multiples of 4
- * bytes is filtered where it lies, with no copy of it; with a cancel
- * callback the rectangle is first copied (4 bytes a pixel), to be put back
- * on a cancel. Any other image goes through a copy of the rectangle of 4
- * bytes a pixel. */
+ * bytes is filtered where it lies, with no copy of it, whatever its
+ * padding; with a cancel callback the rectangle is first copied (4 bytes a
+ * pixel), to be put back on a cancel. Any other image goes through a copy
+ * of the rectangle of 4 bytes a pixel. The run's scratch follows the
+ * rectangle's width and the workers, a few dozen of its rows a worker. */
 KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
                                              kelvorin_settings* settings);
 
@@ -180,12 +188,9 @@ KELVORIN_API void kelvorin_scratch_free(kelvorin_scratch* scratch);
  *
  * Calls may run on many threads at once over one image, each with its own
  * scratch (or null). On an error, output holds unspecified pixels. */
-KELVORIN_API kelvorin_status kelvorin_filter_region(uint32_t width, uint32_t height,
-                                                    const kelvorin_rect* rect,
-                                                    const kelvorin_settings* settings,
-                                                    const kelvorin_part* input,
-                                                    const kelvorin_part* output,
-                                                    kelvorin_scratch* scratch);
+KELVORIN_API kelvorin_status kelvorin_filter_region(
+    uint32_t width, uint32_t height, const kelvorin_rect* rect, const kelvorin_settings* settings,
+    const kelvorin_part* input, const kelvorin_part* output, kelvorin_scratch* scratch);
 
 /* A short English sentence for a status; never null. */
 KELVORIN_API const char* kelvorin_status_message(kelvorin_status status);

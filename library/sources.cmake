@@ -6,7 +6,6 @@ set(KELVORIN_LIBRARY_SOURCES
     library/InterleavedPixels.cpp
     library/RunMonitor.cpp
     library/RectBackup.cpp
-    library/CoreRun.cpp
     library/Filter.cpp
     library/RegionScratch.cpp
     library/RegionRun.cpp

@@ -56,7 +56,7 @@ void FilterWorkspace::runDialog(ChooseParameters choose) {
         const intptr_t choice = choose(*this);
         if (choice == 0) {
             previewScratch.release();
-            runFullRun();
+            runFullPasses();
         } else if (choice == -1) {
             // The failure keeps the write pass from running.
             setHostResult(filterBadParameters);

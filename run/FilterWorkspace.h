@@ -43,20 +43,20 @@ struct FilterWorkspace {
     void runDialog(ChooseParameters choose);
     // Sets the defaults and makes the preview's buffer (192 x 192, black).
     void prepare();
-    // The preview of `window` (document coordinates, inside documentBuffer):
-    // its pixels as the full run from the random source's state would leave
-    // them, into previewBuffer's top-left corner (which must hold the
-    // window); the rest of previewBuffer is left as it is. documentBuffer is
-    // only read, and the scratch (previewScratch) follows the window's size.
-    // With method 2
-    // the random source then stands where a preview has always left it:
-    // 8 x previewRunRegion(window).pixelCount() x iterations values on.
-    // Raises when scratch memory is refused.
+    // The preview of `window` (document coordinates, inside documentBuffer),
+    // into previewBuffer's top-left corner (which must hold the window); the
+    // rest of previewBuffer is left as it is. documentBuffer is only read,
+    // and the scratch (previewScratch) follows the window's size. With
+    // method 2 the random source first moves on by what a preview has always
+    // drawn, 8 x previewRunRegion(window).pixelCount() x iterations values,
+    // and the window shows the full run from there: what runFullRun gives
+    // if it comes next. Raises when scratch memory is refused, and then
+    // leaves the random source where it was.
     void runPreview(const PassRegion& window);
     // The full run in place over documentBuffer, with the host's progress
     // and cancel; the random source goes on where the run leaves it, also
     // when the run is stopped.
-    void runFullRun();
+    void runFullPasses();
     // Gives previewBuffer the size of a preview control, never less than
     // 192 x 192 either way; a new size starts black. Raises when the memory
     // is refused, leaving the buffer as it was.

@@ -55,22 +55,26 @@ class LentRandomState {
 
 void FilterWorkspace::runPreview(const PassRegion& window) {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
-    const RandomState start = randomState();
-    const PixelView document{documentBuffer.pixels, documentBuffer.width,
-                             PassRegion{0, 0, documentBuffer.width, documentBuffer.height}};
-    runWindowPasses(document, area, window, light, dark, method, start, previewBuffer.pixels,
-                    previewBuffer.width, previewScratch);
-    // Later runs draw where they always have: a preview's draws are those of
-    // the window's own run region, one pixel right of and below the window.
+    // A preview draws what it always has, 8 values a pixel of the window's
+    // own run region (one pixel right of and below the window) an iteration,
+    // and shows the full run from the state after those draws: where the run
+    // starts if the user confirms now.
+    RandomState start = randomState();
     const uint32_t iterations = iterationsOf(light, dark);
     if (method != 1 && iterations > 0) {
         const PassRegion counted =
             previewRunRegion(area, window.left, window.top, window.width(), window.height());
-        setRandomState(advanceRandomState(start, 8 * counted.pixelCount() * iterations));
+        start = advanceRandomState(start, 8 * counted.pixelCount() * iterations);
     }
+    const PixelView document{documentBuffer.pixels, documentBuffer.width,
+                             PassRegion{0, 0, documentBuffer.width, documentBuffer.height}};
+    runWindowPasses(document, area, window, light, dark, method, start, previewBuffer.pixels,
+                    previewBuffer.width, previewScratch);
+    // Moved once the preview is made: a preview that raises draws nothing.
+    setRandomState(start);
 }
 
-void FilterWorkspace::runFullRun() {
+void FilterWorkspace::runFullPasses() {
     const PassRegion area = filterArea(documentBuffer.width, documentBuffer.height);
     FilterRecord* record = currentFilterRecord;
     const FullRunMonitor hostMonitor{
@@ -78,6 +82,7 @@ void FilterWorkspace::runFullRun() {
         askHostToGoOn, record};
     // The full run takes every core, in place over documentBuffer.
     LentRandomState random;
-    runFullPasses(documentBuffer, fullRunRegion(area), light, dark, method, random.state,
-                  record != nullptr ? &hostMonitor : nullptr, workerCountSetting());
+    ::runFullPasses(PixelRows{documentBuffer.pixels, documentBuffer.width}, fullRunRegion(area),
+                    light, dark, method, random.state, record != nullptr ? &hostMonitor : nullptr,
+                    workerCountSetting());
 }

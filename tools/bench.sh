@@ -5,8 +5,10 @@
 # side with the ratios of the speed targets. Everything but the full run's
 # cases is single-threaded; those use 1, 2, 4, 8 and all workers. Then the
 # memory table of tools/bench-memory.sh, the morvane command against
-# `vips copy` (bench/morvane-bench.sh), and last the web page in headless
-# Chromium against the native library (bench/web-bench.sh). It checks nothing.
+# `vips copy` (bench/morvane-bench.sh), the GEGL operation in the gegl
+# command against gegl:nop (bench/gegl-bench.sh), and last the web page in
+# headless Chromium against the native library (bench/web-bench.sh). It
+# checks nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +18,8 @@ jobs=$(nproc)
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench morvane kelvorin_filter_timing \
-    >/dev/null
+cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench kelvorin_region_bench morvane \
+    kelvorin-gegl kelvorin_filter_timing >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -105,6 +107,13 @@ END {
     print "The module uses " best(nat, 1) " natively, " best(win, 1) " in the 32-bit build and " best(w64, 1) " in the 64-bit build on this machine."
 }' "$native" "$win32" "$win64"
 
+# The library's region call tile by tile against its whole-image run.
+echo
+echo "The library's region call, one thread, Light 8 Dark 8 (ms):"
+"$build/bench-native/bench/kelvorin_region_bench" --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR > 1 { name = $1; gsub(/"|\/real_time/, "", name); label = $8; gsub(/"/, "", label)
+                      printf "  %-22s %-28s %9.1f\n", name, label, $3 }'
+
 # The module's peak of host memory and the time from Start to the dialog on
 # screen, through the test host under wine.
 echo
@@ -113,6 +122,10 @@ echo
 echo ""
 echo "The morvane command (Release) against vips copy:"
 "$root/bench/morvane-bench.sh" "$build/bench-native/command/morvane" "$root/samples/coffee.png"
+# The GEGL operation in the gegl command against gegl:nop in its place.
+echo ""
+echo "The GEGL operation kelvorin:morvane (Release) in the gegl command:"
+"$root/bench/gegl-bench.sh" "$build/bench-native/gegl/kelvorin-gegl.so" "$root/samples/coffee.png"
 # The web page: its full run against the native library's, a slider change to
 # its preview, and the tab's memory.
 echo ""

@@ -12,6 +12,8 @@
 #   library/                libkelvorin: includes imaging/ and itself
 #   command/, gimp/         the morvane command and the GIMP plug-in: include
 #                           library/ and themselves
+#   gegl/                   the GEGL operation: includes library/kelvorin.h
+#                           alone of the library, and itself
 #   web/                    the web page's WebAssembly glue: includes the
 #                           library's public header alone, and itself
 #   check-layers.sh SOURCE_ROOT
@@ -36,6 +38,7 @@ allowed_beside() {
         library/*) echo "imaging library" ;;
         command/*) echo "library command" ;;
         gimp/*) echo "library gimp" ;;
+        gegl/*) echo "library gegl" ;;
         web/*) echo "web" ;;
     esac
 }
@@ -49,7 +52,7 @@ allowed_files_beside() {
 }
 
 status=0
-for file in $(find library command gimp web -path web/node_modules -prune -o \
+for file in $(find library command gimp gegl web -path web/node_modules -prune -o \
     \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) -print 2>/dev/null | sort); do
     allowed=$(allowed_beside "$file")
     files=$(allowed_files_beside "$file")
@@ -61,6 +64,16 @@ for file in $(find library command gimp web -path web/node_modules -prune -o \
             *)
                 echo "check-layers: $file includes $included (only $allowed $files)" >&2
                 status=1
+                ;;
+        esac
+        # Of the library, its C interface alone: the operation knows no
+        # more of it than any user.
+        case $file in
+            gegl/*)
+                if [ "$folder" = library ] && [ "$included" != library/kelvorin.h ]; then
+                    echo "check-layers: $file includes $included (only library/kelvorin.h)" >&2
+                    status=1
+                fi
                 ;;
         esac
     done

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what building and testing Kelvorin needs on Debian 12, from
 # Debian's packages, then the web page's npm packages (web/package-lock.json,
-# by npm ci). Safe to run again: apt-get skips what is there, and npm ci runs
-# only when the lock file changed since it last ran.
+# by npm ci), and makes the Debian 13 tree with GIMP 3 for the GEGL
+# operation's tests (tools/make-gimp3-tree.sh, once per machine). Safe to run
+# again: apt-get skips what is there, npm ci runs only when the lock file
+# changed since it last ran, and a made tree is kept.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="
@@ -15,6 +17,7 @@ clang libclang-rt-14-dev clang-format clang-tidy cppcheck
 imagemagick time
 pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
+libgegl-dev gegl debootstrap
 emscripten nodejs chromium
 "
 missing=""
@@ -23,9 +26,9 @@ for p in $PACKAGES; do
 done
 # Debian's npm, unless the Node.js installed brings its own.
 command -v npm >/dev/null 2>&1 || missing="$missing npm"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 if [ -n "$missing" ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
     $SUDO dpkg --add-architecture i386
     $SUDO apt-get update
     # shellcheck disable=SC2086
@@ -39,3 +42,5 @@ stamp=$web/node_modules/.package-lock.json
 if [ ! -f "$stamp" ] || [ "$web/package-lock.json" -nt "$stamp" ]; then
     (cd "$web" && npm ci --no-audit --no-fund)
 fi
+
+$SUDO "$root/tools/make-gimp3-tree.sh"

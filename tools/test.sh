@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the portable core, the library
 # libkelvorin (and its installation) and the morvane command on real files
 # natively under AddressSanitizer and UBSan, the worker threads' tests under
-# ThreadSanitizer, then for each of the 32-bit and the 64-bit Windows builds
-# the unit tests and the real Kelvorin.8bf with the test host of its
+# ThreadSanitizer, the GEGL operation in GEGL, the gegl command and GIMP 3
+# (a build without sanitizers), then for each of the 32-bit and the 64-bit
+# Windows builds the unit tests and the real Kelvorin.8bf with the test host of its
 # machine, under wine with a virtual display (the 32-bit one also against
 # the native morvane), the web page built with emscripten (its core's unit
 # and library tests under Node.js, the page in Debian's Chromium against the
@@ -12,8 +13,12 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
 jobs=$(nproc)
-# The tests that open windows run side by side on up to four screens.
-screens=$((jobs < 4 ? jobs : 4))
+# The tests under wine mostly wait on the module's dialogs rather than
+# compute: they run six at a time at least, whatever the processors, those
+# that open windows side by side on as many screens (at most eight). On two
+# processors this halves the Windows builds' test time twice over.
+wine_jobs=$((jobs > 6 ? jobs : 6))
+screens=$((wine_jobs < 8 ? wine_jobs : 8))
 
 "$root/tools/install-deps.sh"
 
@@ -35,6 +40,12 @@ cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithD
     -DKELVORIN_WERROR=ON
 cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_library_tests
 (cd "$build/tsan" && ctest --output-on-failure -L unit)
+# The GEGL operation is loaded into GEGL's and GIMP's processes, which have
+# no sanitizer run-time: a Release build of it and its checker, tested in
+# GEGL, the gegl command and GIMP 3 in the Debian 13 tree.
+cmake -S "$root" -B "$build/gegl" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON
+cmake --build "$build/gegl" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check
+(cd "$build/gegl" && ctest --output-on-failure -j "$jobs" -L gegl)
 # The web page: the core in WebAssembly, its tests under Node.js and the page
 # in headless Chromium, its downloads compared with the native command's.
 cmake -S "$root" -B "$build/web" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" \
@@ -45,7 +56,7 @@ cmake --build "$build/web" -j "$jobs"
 # screen 0 of the tests that open windows.
 for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        sh -c "cd '$build/$windows' && ctest --output-on-failure -j $jobs"
+        sh -c "cd '$build/$windows' && ctest --output-on-failure -j $wine_jobs"
 done
 # The fuzzer of the entry point (clang and libFuzzer): its corpus, then a
 # short run from it.

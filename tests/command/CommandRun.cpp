@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,5 +103,54 @@ CommandResult finishMorvane(RunningCommand& running) {
 
 CommandResult runMorvane(const std::vector<std::string>& args, const std::string& folder) {
     RunningCommand running = startMorvane(args, folder, false);
+    return finishMorvane(running);
+}
+
+CommandResult runMorvaneIntoClosedPipe(const std::vector<std::string>& args,
+                                       const std::string& folder) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return CommandResult{};
+    }
+    close(ends[0]);
+    RunningCommand running;
+    running.pid = fork();
+    if (running.pid == 0) {
+        dup2(ends[1], STDERR_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        // As from a shell: SIGPIPE at its default action.
+        signal(SIGPIPE, SIG_DFL);
+        execMorvane(args, folder);
+    }
+    close(ends[1]);
+    return finishMorvane(running);
+}
+
+CommandResult runMorvaneWithTasks(const std::vector<std::string>& args, const std::string& folder,
+                                  unsigned tasks) {
+    if (geteuid() != 0) {
+        return CommandResult{};
+    }
+    RunningCommand running = [&] {
+        char name[] = "/tmp/morvane-stderr-XXXXXX";
+        const int fd = mkstemp(name);
+        RunningCommand r;
+        r.errorFile = name;
+        r.pid = fork();
+        if (r.pid == 0) {
+            dup2(fd, STDERR_FILENO);
+            const rlimit limit{tasks, tasks};
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+                setrlimit(RLIMIT_NPROC, &limit) != 0 || setuid(nobody) != 0) {
+                _exit(127);
+            }
+            // LeakSanitizer's check at the end needs a thread of its own.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            execMorvane(args, folder);
+        }
+        close(fd);
+        return r;
+    }();
     return finishMorvane(running);
 }

@@ -15,6 +15,18 @@ struct CommandResult {
 // Runs morvane with args in folder, standard error to a pipe.
 CommandResult runMorvane(const std::vector<std::string>& args, const std::string& folder);
 
+// Runs morvane with standard error (and output) a pipe whose reading end
+// is closed, as in `morvane ... 2>&1 | true`: errors stays empty.
+CommandResult runMorvaneIntoClosedPipe(const std::vector<std::string>& args,
+                                       const std::string& folder);
+
+// Runs morvane as the user nobody, who may have at most `tasks` processes
+// and threads, so that the system refuses the threads beyond them
+// (RLIMIT_NPROC, which binds users other than root). Only root can start
+// it: status -1 otherwise.
+CommandResult runMorvaneWithTasks(const std::vector<std::string>& args, const std::string& folder,
+                                  unsigned tasks);
+
 // Starts morvane; stderr goes to a terminal of its own when onTerminal, else
 // to a file read by finishMorvane.
 struct RunningCommand {

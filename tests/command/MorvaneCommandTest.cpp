@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/command/CommandFolder.h"
 #include "tests/command/CommandRun.h"
 #include "tests/command/TestImages.h"
 
@@ -25,38 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MorvaneCommand : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        startVips();
-        char name[] = "/tmp/morvane-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-    // The names in the folder, sorted.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string folder;
-};
-
-kelvorin_settings settingsOf(int light, int dark, int method) {
-    kelvorin_settings s;
-    kelvorin_settings_init(&s);
-    s.light = light;
-    s.dark = dark;
-    s.method = method;
-    return s;
-}
+using MorvaneCommand = CommandFolder;
 
 struct FormatCase {
     const char* input;
@@ -243,7 +213,12 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
         {"--method", "3", "in.png", "-o", "x.png"},
         {"--rect", "1,2,3", "in.png", "-o", "x.png"},
         {"--rect", "0,0,0,5", "in.png", "-o", "x.png"},
-        {"--threads", "0", "in.png", "-o", "x.png"},
+        {"--threads", "1025", "in.png", "-o", "x.png"},
+        {"--threads", "\t4", "in.png", "-o", "x.png"},
+        {"--light", " 4", "in.png", "-o", "x.png"},
+        {"--quiet=yes", "in.png", "-o", "x.png"},
+        {"--help=no", "in.png", "-o", "x.png"},
+        {"in.png", "-o", "missing/x.png"},
         {"--random-state", "0:362436069", "in.png", "-o", "x.png"},
         {"--random-state", "521288629", "in.png", "-o", "x.png"},
         {"--bogus", "in.png", "-o", "x.png"},
@@ -272,6 +247,11 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"in.png", "out", "two.png"}));
     EXPECT_TRUE(fs::is_empty(path("out")));
+
+    // 0 threads: every processor, as the library takes it.
+    const CommandResult zero = runMorvane({"--threads", "0", "in.png", "-o", "x.png"}, folder);
+    EXPECT_EQ(zero.status, 0) << zero.errors;
+    EXPECT_TRUE(fs::exists(path("x.png")));
 
     const CommandResult help = runMorvane({"--help"}, folder);
     EXPECT_EQ(help.status, 0);

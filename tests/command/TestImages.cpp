@@ -2,6 +2,8 @@
 
 #include <vips/vips.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -94,6 +96,29 @@ bool saveSixteenBitImage(uint32_t width, uint32_t height, const std::string& pat
     const bool saved = vips_image_write_to_file(out, path.c_str(), nullptr) == 0;
     g_object_unref(out);
     return saved;
+}
+
+bool saveMultiPageTiff(const Pixels& pixels, int pages, const std::string& path) {
+    ImageRef page = fromPixels(pixels);
+    std::vector<VipsImage*> all(size_t(pages), page.get());
+    VipsImage* joined = nullptr;
+    if (vips_arrayjoin(all.data(), &joined, pages, "across", 1, nullptr) != 0) {
+        return false;
+    }
+    ImageRef pile(joined);
+    vips_image_set_int(pile.get(), VIPS_META_PAGE_HEIGHT, int(pixels.height));
+    return vips_image_write_to_file(pile.get(), path.c_str(), nullptr) == 0;
+}
+
+bool cutFile(const std::string& from, const std::string& to, double fraction) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(to, std::ios::binary);
+    out << bytes.substr(0, size_t(double(bytes.size()) * fraction));
+    return bool(out);
 }
 
 Pixels loadImage(const std::string& path) {

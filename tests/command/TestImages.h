@@ -33,6 +33,10 @@ struct Metadata {
 bool saveImage(const Pixels& pixels, const std::string& path, const Metadata& metadata = {});
 // A 16-bit RGB image.
 bool saveSixteenBitImage(uint32_t width, uint32_t height, const std::string& path);
+// A TIFF of `pages` pages of pixels' size each.
+bool saveMultiPageTiff(const Pixels& pixels, int pages, const std::string& path);
+// Writes the first `fraction` of the file from's bytes to to.
+bool cutFile(const std::string& from, const std::string& to, double fraction);
 
 Pixels loadImage(const std::string& path);
 // The loader libvips picks for the file ("pngload", "jpegload", ...), or "".

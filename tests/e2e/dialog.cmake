@@ -67,6 +67,24 @@ dialog_ok(ok_none ${CAT} 0 0)
 dialog_ok(ok_after_previews_elsewhere ${PHOTO} 5 6
           method=2 hscroll=pageright vdrag=end hdrag=start method=1)
 
+# The preview shown before OK is the crop of what OK gives, with method 2
+# too: the preview's draws come first and it shows the run from where OK
+# starts. Scrolled, and after method-2 previews elsewhere within a selection.
+function(dialog_preview_is_the_result name x y)
+  cmake_parse_arguments(PARSE_ARGV 3 T "" "" "SCRIPT;ARGS")
+  set(captured ${DIALOG_OUT}/${name}-preview.png)
+  dialog_test(${name}
+              SCRIPT ${T_SCRIPT} hscroll=thumbposition:${x} vscroll=thumbposition:${y}
+                     method=2 capture=${captured} ok
+              ARGS ${T_ARGS} ${DIALOG_OUT}/${name}.png --expect-crop ${x},${y} ${captured})
+endfunction()
+dialog_preview_is_the_result(preview_method2_is_the_result 40 10
+                             SCRIPT light=3 dark=2 ARGS ${PHOTO})
+dialog_preview_is_the_result(preview_method2_after_previews_is_the_result 300 200
+                             SCRIPT method=2 light=12 dark=5 hscroll=pageright vdrag=end
+                                    method=1 dark=6
+                             ARGS ${PHOTO} --filter-rect 5,20,690,990)
+
 # The full run on worker threads: OK equals the reference with one worker
 # and with one per processor, the number forced through KELVORIN_THREADS,
 # and with the number the module chooses itself.

@@ -69,8 +69,13 @@ enum class Setup {
     AsLoaded,
     SixteenBits,  // converted to 16 bits a channel: refused, with how to convert
     InGroup,      // the call names a layer group holding the layer: refused
-    Feathered,    // the selection feathered by kFeather pixels
-    Offset,       // the layer moved by kOffsetX, kOffsetY in the image
+    // The call names a channel of noise the filter would change, which must
+    // be refused and stay as it was:
+    LayerMask,      // the layer's mask (a grey copy of the layer)
+    Channel,        // a channel of the image (the layer's red)
+    SelectionMask,  // the selection channel (selected from that channel)
+    Feathered,      // the selection feathered by kFeather pixels
+    Offset,         // the layer moved by kOffsetX, kOffsetY in the image
 };
 
 constexpr int kFeather = 6;
@@ -144,6 +149,17 @@ const Case kCases[] = {
     {"rgb-run-mode-3", "rgb", kNoSuchMode, 8, 8, 1, {}, Setup::AsLoaded, Expect::CallingError},
     {"rgb-16-bit", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::SixteenBits, Expect::Refused},
     {"rgb-layer-group", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::InGroup, Expect::Refused},
+    {"rgb-layer-mask", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::LayerMask, Expect::Refused},
+    {"rgb-channel", "rgb", kNonInteractive, 8, 8, 1, {}, Setup::Channel, Expect::Refused},
+    {"rgb-selection-mask",
+     "rgb",
+     kNonInteractive,
+     8,
+     8,
+     1,
+     {},
+     Setup::SelectionMask,
+     Expect::Refused},
 };
 
 // The dialog's runs, in order: the first dialog is cancelled; in the
@@ -195,6 +211,37 @@ std::string pathIn(const std::string& dir, const std::string& file) {
     return dir + "/" + file;
 }
 
+const char* setupName(Setup setup) {
+    switch (setup) {
+        case Setup::AsLoaded:
+            return "as-loaded";
+        case Setup::SixteenBits:
+            return "sixteen-bits";
+        case Setup::InGroup:
+            return "in-group";
+        case Setup::Feathered:
+            return "feathered";
+        case Setup::Offset:
+            return "offset";
+        case Setup::LayerMask:
+            return "layer-mask";
+        case Setup::Channel:
+            return "channel";
+        case Setup::SelectionMask:
+            return "selection-mask";
+    }
+    return "";
+}
+
+bool namesAChannel(Setup setup) {
+    return setup == Setup::LayerMask || setup == Setup::Channel || setup == Setup::SelectionMask;
+}
+
+// The channel a case names, as GIMP exported it before and after the call.
+std::string channelPath(const std::string& dir, const Case& c, const char* when) {
+    return pathIn(dir, std::string("channel-") + c.name + "-" + when + ".png");
+}
+
 template <size_t inputCount, size_t caseCount>
 int prepare(const std::string& dir, const Input (&inputs)[inputCount],
             const Case (&cases)[caseCount], const char* script) {
@@ -217,7 +264,10 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         << "      (set! *error-hook* saved)\n"
         << "      (if (equal? result \"ok\") result last-error))))\n"
         << "(define (load-png path) (car (file-png-load RUN-NONINTERACTIVE path path)))\n"
-        << "(define (run-case name source mode light dark method selection setup out)\n"
+        << "(define (save-drawable image drawable path)\n"
+        << "  (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1))\n"
+        << "(define (run-case name source mode light dark method selection setup out\n"
+        << "                  channel-before channel-after)\n"
         << "  (let* ((image (car (gimp-image-duplicate source)))\n"
         << "         (layer (car (gimp-image-get-active-drawable image)))\n"
         << "         (target layer))\n"
@@ -243,11 +293,25 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         << "          (gimp-image-insert-layer image group 0 0)\n"
         << "          (gimp-image-reorder-item image layer group 0)\n"
         << "          (set! target group)))\n"
+        << "    (if (equal? setup \"layer-mask\")\n"
+        << "        (let ((mask (car (gimp-layer-create-mask layer ADD-MASK-COPY))))\n"
+        << "          (gimp-layer-add-mask layer mask)\n"
+        << "          (set! target mask)))\n"
+        << "    (if (or (equal? setup \"channel\") (equal? setup \"selection-mask\"))\n"
+        << "        (let ((channel (car (gimp-channel-new-from-component image CHANNEL-RED\n"
+        << "                                                              \"red\"))))\n"
+        << "          (gimp-image-insert-channel image channel 0 0)\n"
+        << "          (set! target channel)\n"
+        << "          (if (equal? setup \"selection-mask\")\n"
+        << "              (begin (gimp-image-select-item image CHANNEL-OP-REPLACE channel)\n"
+        << "                     (set! target (car (gimp-image-get-selection image)))))))\n"
+        << "    (if (string? channel-before) (save-drawable image target channel-before))\n"
         << "    (let ((result (outcome-of (lambda () (plug-in-morvane mode\n"
         << "                                          image target light dark method)))))\n"
         << "      (display name outcomes) (display \" \" outcomes)\n"
         << "      (write result outcomes) (newline outcomes))\n"
-        << "    (file-png-save2 RUN-NONINTERACTIVE image layer out out 0 9 0 0 0 0 0 0 1)\n"
+        << "    (if (string? channel-after) (save-drawable image target channel-after))\n"
+        << "    (save-drawable image layer out)\n"
         << "    (gimp-image-delete image)))\n";
     // Each input is loaded once; each case works on a duplicate of it.
     for (const Input& input : inputs) {
@@ -265,12 +329,15 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
         } else {
             scm << "'()";
         }
-        scm << (c.setup == Setup::SixteenBits ? " \"sixteen-bits\""
-                : c.setup == Setup::InGroup   ? " \"in-group\""
-                : c.setup == Setup::Feathered ? " \"feathered\""
-                : c.setup == Setup::Offset    ? " \"offset\""
-                                              : " \"as-loaded\"")
-            << " \"" << pathIn(dir, std::string("out-") + c.name + ".png") << "\")\n";
+        scm << " \"" << setupName(c.setup) << "\" \""
+            << pathIn(dir, std::string("out-") + c.name + ".png") << '"';
+        if (namesAChannel(c.setup)) {
+            scm << " \"" << channelPath(dir, c, "before") << "\" \"" << channelPath(dir, c, "after")
+                << '"';
+        } else {
+            scm << " #f #f";
+        }
+        scm << ")\n";
     }
     for (const Input& input : inputs) {
         scm << "(gimp-image-delete in-" << input.name << ")\n";
@@ -324,6 +391,22 @@ std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::stri
     return pixels;
 }
 
+// What the refusal of a setup's call says.
+const char* refusalText(Setup setup) {
+    switch (setup) {
+        case Setup::InGroup:
+            return "not on a layer group";
+        case Setup::LayerMask:
+            return "not on a layer mask";
+        case Setup::Channel:
+            return "not on a channel";
+        case Setup::SelectionMask:
+            return "not on the selection";
+        default:
+            return "Image > Precision > 8 bit integer";
+    }
+}
+
 bool outcomeMatches(Expect expect, Setup setup, const std::string& outcome) {
     const bool callingError = outcome.find("invalid input arguments") != std::string::npos;
     switch (expect) {
@@ -335,10 +418,7 @@ bool outcomeMatches(Expect expect, Setup setup, const std::string& outcome) {
         case Expect::CallingError:
             return callingError;
         case Expect::Refused:
-            return !callingError &&
-                   outcome.find(setup == Setup::InGroup
-                                    ? "not on a layer group"
-                                    : "Image > Precision > 8 bit integer") != std::string::npos;
+            return !callingError && outcome.find(refusalText(setup)) != std::string::npos;
     }
     return false;
 }
@@ -427,6 +507,45 @@ std::string blendProblem(const Case& c, const Input& input, const std::string& p
     return problem.str();
 }
 
+// For a call that names a channel: the channel as GIMP exported it after
+// the call is the one before it, and the filter would have changed it (so
+// that the comparison shows something). Empty when so.
+std::string channelProblem(const std::string& dir, const Case& c) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* before =
+        stbi_load(channelPath(dir, c, "before").c_str(), &width, &height, &channels, 1);
+    int afterWidth = 0;
+    int afterHeight = 0;
+    stbi_uc* after =
+        stbi_load(channelPath(dir, c, "after").c_str(), &afterWidth, &afterHeight, &channels, 1);
+    std::string problem;
+    if (before == nullptr || after == nullptr || afterWidth != width || afterHeight != height) {
+        problem = "cannot read the channel's exports at one size";
+    } else {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<uint8_t> filtered(before, before + count);
+        const kelvorin_image image{filtered.data(), static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height), static_cast<size_t>(width),
+                                   KELVORIN_GRAY};
+        kelvorin_settings settings;
+        kelvorin_settings_init(&settings);
+        settings.light = c.light;
+        settings.dark = c.dark;
+        settings.method = c.method;
+        if (std::memcmp(before, after, count) != 0) {
+            problem = "the channel changed";
+        } else if (kelvorin_filter(&image, nullptr, &settings) != KELVORIN_OK ||
+                   std::memcmp(before, filtered.data(), count) == 0) {
+            problem = "the channel is one the filter leaves as it is";
+        }
+    }
+    stbi_image_free(before);
+    stbi_image_free(after);
+    return problem;
+}
+
 template <size_t caseCount>
 int verify(const std::string& dir, const Case (&cases)[caseCount]) {
     std::map<std::string, std::string> outcomes;
@@ -462,6 +581,9 @@ int verify(const std::string& dir, const Case (&cases)[caseCount]) {
             } else if (problem.empty()) {
                 problem = firstDifference(
                     c, input, pathIn(dir, std::string("out-") + c.name + ".png"), expected);
+            }
+            if (problem.empty() && namesAChannel(c.setup)) {
+                problem = channelProblem(dir, c);
             }
         }
         std::printf("%-20s %s\n", c.name, problem.empty() ? "ok" : problem.c_str());

@@ -280,6 +280,67 @@ TEST_F(FilterWorkspaceTest, OkGivesThePlainRunsResult) {
     }
 }
 
+// The last preview before OK shows the full run's result in its window,
+// byte for byte, with either method: with method 2 the preview's draws come
+// first and the window shows the run from the state after them, which is
+// where the full run starts. Earlier previews elsewhere move the state too.
+TEST_F(FilterWorkspaceTest, ThePreviewBeforeOkIsTheCropOfTheFullRun) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        int32_t light, dark, method;
+        uint32_t left, top;
+        uint32_t previewWidth = 192, previewHeight = 192;
+        VRect selection{0, 0, 0, 0};  // top, left, bottom, right; empty: none
+    } const cases[] = {
+        {"scrolled", 300, 220, 3, 2, 2, 40, 10},
+        {"scrolled, method 1", 300, 220, 3, 2, 1, 40, 10},
+        {"top left, one iteration", 300, 220, 1, 0, 2, 0, 0},
+        {"far corner, dark only", 300, 220, 0, 3, 2, 108, 28},
+        {"larger preview", 500, 400, 2, 3, 2, 50, 30, 384, 339},
+        {"selection", 300, 220, 4, 1, 2, 30, 20, 192, 192, VRect{15, 25, 200, 260}},
+        {"document smaller than the preview", 100, 60, 5, 4, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Document original = testrun::patternDocument(c.width, c.height);
+        Document doc = original;
+        HostOptions options;
+        options.useFilterRect = c.selection.right > c.selection.left;
+        options.filterRect = c.selection;
+        HostSimulator host(doc, options);
+        std::vector<uint32_t> shown;
+        teststub::dialogBehaviour = [&](FilterWorkspace& ws) -> intptr_t {
+            previewsLeaveTheDocument(ws);
+            ws.sizePreview(c.previewWidth, c.previewHeight);
+            ws.light = c.light;
+            ws.dark = c.dark;
+            ws.method = c.method;
+            ws.previewLeft = c.left;
+            ws.previewTop = c.top;
+            computePreview(ws);
+            shown.assign(ws.previewBuffer.pixels,
+                         ws.previewBuffer.pixels + ws.previewBuffer.pixelCount);
+            return 0;
+        };
+        ASSERT_EQ(host.runFilter(PluginMain), 0) << c.name;
+        ASSERT_FALSE(pixelsOf(doc) == pixelsOf(original)) << c.name;
+        const std::vector<uint32_t> result = pixelsOf(doc);
+        size_t differing = 0;
+        for (uint32_t y = 0; y < c.previewHeight && c.top + y < uint32_t(c.height); ++y) {
+            for (uint32_t x = 0; x < c.previewWidth && c.left + x < uint32_t(c.width); ++x) {
+                // The module reads only the filter rectangle of the document.
+                if (options.useFilterRect &&
+                    !testrun::contains(c.selection, int32_t(c.left + x), int32_t(c.top + y))) {
+                    continue;
+                }
+                const uint32_t got = shown[size_t(y) * c.previewWidth + x] & 0x00FFFFFFu;
+                differing += got != result[size_t(c.top + y) * uint32_t(c.width) + c.left + x];
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
+
 // A refused block at any request of a run that previews (both methods, two
 // sizes) and then confirms: every block goes back, and the run either ends
 // with memFullErr and the document untouched, or (a worker's scratch, which

@@ -54,6 +54,7 @@ struct Image {
     }
 
     void lend() { buffer.pixels = pixels.data(); }
+    PixelRows rows() { return PixelRows{pixels.data(), buffer.width}; }
     void make(uint32_t w, uint32_t h, std::mt19937& rng) {
         pixels.resize(size_t(w) * h);
         for (uint32_t& p : pixels) {
@@ -198,7 +199,7 @@ Outcome runFull(const Case& c, const Image& start, RandomState random, unsigned 
     const FullRunMonitor monitor = out.log.monitor();
     const MemorySource source = memory.source();
     usePixelMemory(&source);
-    runFullPasses(out.image.buffer, regionOf(c), c.light, c.dark, c.method, out.random, &monitor,
+    runFullPasses(out.image.rows(), regionOf(c), c.light, c.dark, c.method, out.random, &monitor,
                   workers, &out.shape);
     usePixelMemory(nullptr);
     return out;
@@ -400,7 +401,7 @@ TEST_F(FullRunTest, RefusedScratchOrThreadsGiveFewerWorkersAndTheSameBytes) {
             Image image = start;
             RandomState state = random;
             usePixelMemory(&source);
-            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, state,
+            EXPECT_THROW(runFullPasses(image.rows(), regionOf(c), c.light, c.dark, c.method, state,
                                        nullptr, 7),
                          std::bad_alloc);
             usePixelMemory(nullptr);
@@ -456,7 +457,7 @@ TEST_F(FullRunTest, AnErrorFromProgressStopsTheWorkers) {
             TestMemory memory;
             const MemorySource source = memory.source();
             usePixelMemory(&source);
-            EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method, random,
+            EXPECT_THROW(runFullPasses(image.rows(), regionOf(c), c.light, c.dark, c.method, random,
                                        &monitor, workers),
                          std::runtime_error);
             usePixelMemory(nullptr);
@@ -513,7 +514,7 @@ TEST_F(FullRunTest, ACancelAtAnyCheckStopsEveryWorker) {
                 TestMemory memory;
                 const MemorySource source = memory.source();
                 usePixelMemory(&source);
-                EXPECT_THROW(runFullPasses(image.buffer, regionOf(c), c.light, c.dark, c.method,
+                EXPECT_THROW(runFullPasses(image.rows(), regionOf(c), c.light, c.dark, c.method,
                                            state, &monitor, workers),
                              std::logic_error)
                     << name;
@@ -584,7 +585,7 @@ TEST_F(FullRunTest, TwoRunsAtOnceOnTwoThreadsShareNothing) {
         const auto run = [](Run& r, RandomState start) {
             r.image = r.start;
             r.random = start;
-            runFullPasses(r.image.buffer, regionOf(r.c), r.c.light, r.c.dark, r.c.method, r.random,
+            runFullPasses(r.image.rows(), regionOf(r.c), r.c.light, r.c.dark, r.c.method, r.random,
                           nullptr, r.workers);
         };
         const RandomState starts[2] = {runs[0].random, runs[1].random};
@@ -787,7 +788,7 @@ TEST_F(FullRunTest, AFullRunRightAfterPreviewsCarriesTheRandomStateOver) {
                 if (s.preview) {
                     computePreview(ws);
                 } else {
-                    ws.runFullRun();
+                    ws.runFullPasses();
                 }
                 const std::string name = std::string(pathName(path)) + ", " +
                                          std::to_string(workers) + " workers, step " +

@@ -97,7 +97,7 @@ class PassesTest : public ::testing::Test {
         ws.dark = r.dark;
         ws.method = r.method;
         if (!r.preview) {
-            ws.runFullRun();
+            ws.runFullPasses();
             return document.data;
         }
         previewStore.lend(ws.previewBuffer, r.previewWidth, r.previewHeight);
@@ -108,12 +108,25 @@ class PassesTest : public ::testing::Test {
         return previewStore.data;
     }
 
-    // The reference's run of r over `current` from the random source's
-    // state, as the module's should come out: for a preview the window of
-    // the full run's result, and with method 2 the random source 8 values
-    // on for each pixel of the window's own run region (one pixel right of
-    // and below the window) and iteration. Leaves the random source there.
+    // The reference's run of r over `current`, as the module's should come
+    // out: a full run from the random source's state; a preview moves the
+    // state first, with method 2 8 values on for each pixel of the window's
+    // own run region (one pixel right of and below the window) and
+    // iteration, and gives the window of the full run from there. Leaves
+    // the random source where the module's run should.
     Outcome referenceRun(const reference::Run& r, const std::vector<uint32_t>& current) {
+        const uint32_t w = documentBuffer.width, h = documentBuffer.height;
+        const int64_t iterations = int64_t(std::max(r.light, 0)) + std::max(r.dark, 0);
+        if (r.preview && r.method != 1 && iterations > 0) {
+            PassRegion area{0, 0, w, h};
+            if (r.hasFilterRect) {
+                area = clipToImage(r.filterLeft, r.filterTop, r.filterRight, r.filterBottom, w, h);
+            }
+            const PassRegion counted = previewRunRegion(area, r.previewLeft, r.previewTop,
+                                                        r.previewWidth, r.previewHeight);
+            setRandomState(
+                advanceRandomState(randomState(), 8 * counted.pixelCount() * uint64_t(iterations)));
+        }
         const RandomState start = randomState();
         refBackup.data = current;
         refWork.data = current;
@@ -123,7 +136,6 @@ class PassesTest : public ::testing::Test {
         if (!r.preview) {
             return Outcome{pixels, randomState()};
         }
-        const uint32_t w = result->width, h = result->height;
         std::vector<uint32_t> shown(size_t(r.previewWidth) * r.previewHeight, kUnwritten);
         for (uint32_t y = 0; y < r.previewHeight && r.previewTop + y < h; ++y) {
             for (uint32_t x = 0; x < r.previewWidth && r.previewLeft + x < w; ++x) {
@@ -131,19 +143,8 @@ class PassesTest : public ::testing::Test {
                     pixels[size_t(r.previewTop + y) * w + r.previewLeft + x];
             }
         }
-        RandomState after = start;
-        const int64_t iterations = int64_t(std::max(r.light, 0)) + std::max(r.dark, 0);
-        if (r.method != 1 && iterations > 0) {
-            PassRegion area{0, 0, w, h};
-            if (r.hasFilterRect) {
-                area = clipToImage(r.filterLeft, r.filterTop, r.filterRight, r.filterBottom, w, h);
-            }
-            const PassRegion counted = previewRunRegion(area, r.previewLeft, r.previewTop,
-                                                        r.previewWidth, r.previewHeight);
-            after = advanceRandomState(start, 8 * counted.pixelCount() * uint64_t(iterations));
-        }
-        setRandomState(after);
-        return Outcome{shown, after};
+        setRandomState(start);
+        return Outcome{shown, start};
     }
 
     // One run by both from the current document and random state: the same
@@ -369,30 +370,26 @@ TEST_F(PassesTest, FiveByFiveExample) {
 
 // The first sixteen values after load decide: the first processed pixel
 // takes only its up and right neighbours, the second only its up-right and
-// left ones. One bright pixel at a time shows who takes part; a preview
-// shows the same.
+// left ones. One bright pixel at a time shows who takes part.
 TEST_F(PassesTest, FirstMethod2RunAfterLoadTakesTheNeighboursOfTheFirstValues) {
     for (PassPath path : availablePaths()) {
         ASSERT_TRUE(selectPassPath(path));
-        for (bool asPreview : {false, true}) {
-            for (uint32_t y = 0; y < 3; ++y) {
-                for (uint32_t x = 0; x < 4; ++x) {
-                    makeImages(4, 3);
-                    std::fill(document.data.begin(), document.data.end(), 0u);
-                    document.data[y * 4 + x] = 200u << 16;
-                    setRandomState(RandomState{kUpperInitialState, kLowerInitialState});
-                    const std::vector<uint32_t> result =
-                        runModule(asPreview ? preview(1, 0, 2, 0, 0) : full(1, 0, 2));
-                    const uint32_t width = asPreview ? 192 : 4;
-                    const bool firstRises = (x == 1 && y == 0) || (x == 2 && y == 1);
-                    const bool secondRises = (x == 3 && y == 0) || (x == 1 && y == 1);
-                    const uint8_t firstBefore = x == 1 && y == 1 ? 200 : 0;
-                    const uint8_t secondBefore = x == 2 && y == 1 ? 200 : 0;
-                    EXPECT_EQ(red(result, width, 1, 1), firstBefore + (firstRises ? 1 : 0))
-                        << pathName(path) << " bright at " << x << ", " << y;
-                    EXPECT_EQ(red(result, width, 2, 1), secondBefore + (secondRises ? 1 : 0))
-                        << pathName(path) << " bright at " << x << ", " << y;
-                }
+        for (uint32_t y = 0; y < 3; ++y) {
+            for (uint32_t x = 0; x < 4; ++x) {
+                makeImages(4, 3);
+                std::fill(document.data.begin(), document.data.end(), 0u);
+                document.data[y * 4 + x] = 200u << 16;
+                setRandomState(RandomState{kUpperInitialState, kLowerInitialState});
+                const std::vector<uint32_t> result = runModule(full(1, 0, 2));
+                const uint32_t width = 4;
+                const bool firstRises = (x == 1 && y == 0) || (x == 2 && y == 1);
+                const bool secondRises = (x == 3 && y == 0) || (x == 1 && y == 1);
+                const uint8_t firstBefore = x == 1 && y == 1 ? 200 : 0;
+                const uint8_t secondBefore = x == 2 && y == 1 ? 200 : 0;
+                EXPECT_EQ(red(result, width, 1, 1), firstBefore + (firstRises ? 1 : 0))
+                    << pathName(path) << " bright at " << x << ", " << y;
+                EXPECT_EQ(red(result, width, 2, 1), secondBefore + (secondRises ? 1 : 0))
+                    << pathName(path) << " bright at " << x << ", " << y;
             }
         }
     }
@@ -479,6 +476,12 @@ TEST_F(PassesTest, ASelectionGetsNoDarkFrame) {
             alone.preview = false;
             currentFilterRecord = nullptr;
             const RandomState start = randomState();
+            if (r.preview && r.method != 1) {
+                // The preview shows the run from after its own draws, which
+                // for a window over the whole selection are a full run's.
+                setRandomState(advanceRandomState(
+                    start, 8ull * (sw - 2) * (sh - 2) * uint64_t(r.light + r.dark)));
+            }
             const std::vector<uint32_t> expectedInside = runModule(alone);
 
             // The same texture inside a document of zeros, filter rectangle set.

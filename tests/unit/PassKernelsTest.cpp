@@ -42,7 +42,7 @@ TEST(PassKernelsTest, PiecesOfRowsMatchThePlainKernelOnEveryPath) {
         for (bool light : {true, false}) {
             const PassRegion region{2, 1, 2 + shape.width, 1 + shape.rows};
             std::vector<uint32_t> expected(source.size(), 0x11111111u);
-            PassJob job{source.data(), expected.data(), stride, region, light, nullptr};
+            PassJob job{source.data(), expected.data(), stride, stride, region, light, nullptr};
             byChanceRowsScalar(job, words.data());
             for (PassPath path : availablePaths()) {
                 for (bool ownRoom : {false, true}) {

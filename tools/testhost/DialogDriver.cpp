@@ -1061,11 +1061,25 @@ bool reportLayout() {
     return true;
 }
 
+// The preview as it has settled on the screen: once the dialog has painted,
+// two captures 100 ms apart that agree (what was drawn reaches the screen
+// when the window system flushes it).
 bool capture(const std::string& path) {
+    if (!syncWithDialog() || !waitUntilPainted()) {
+        return false;
+    }
     sleepMs(300);
     const RECT screen = previewScreenRect();
-    return savePixels(path, captureScreen(screen), screen.right - screen.left,
-                      screen.bottom - screen.top);
+    std::vector<uint32_t> shown = captureScreen(screen);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        sleepMs(100);
+        std::vector<uint32_t> again = captureScreen(screen);
+        if (again == shown) {
+            return savePixels(path, shown, screen.right - screen.left, screen.bottom - screen.top);
+        }
+        shown.swap(again);
+    }
+    return fail("the preview on screen did not settle");
 }
 
 bool screenshot(const std::string& path) {

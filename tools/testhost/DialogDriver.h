@@ -39,7 +39,8 @@
 //   report-layout     prints the DPI and the sizes of the dialog, the
 //                     preview and the banner
 //   check-placement   the dialog sits where it belongs over the host window
-//   capture=PATH      saves the preview control's screen pixels as a PNG
+//   capture=PATH      saves the preview control's screen pixels as a PNG, once
+//                     they have settled (for --expect-crop)
 //   screenshot=PATH   saves the dialog's screen area as a PNG
 //   reference=PATH    writes the reference result of OK for the current
 //                     Light and Dark (method 1) as a PNG, for --expect-image

@@ -38,6 +38,9 @@ struct Settings {
     std::string input;
     std::string output;
     std::string expectImage;
+    std::string expectCrop;  // a PNG the document must hold at (cropX, cropY)
+    int cropX = 0;
+    int cropY = 0;
     std::string generate;  // WxH: a generated document instead of a PNG
     int claimWidth = -1;   // a document size told to the module, pixels not held
     int claimHeight = -1;
@@ -101,6 +104,8 @@ void usage() {
                  "  --selector N          call only selector N\n"
                  "  --expect-result N     the result word expected (default 0)\n"
                  "  --expect-image FILE   the document must end equal to FILE\n"
+                 "  --expect-crop X,Y FILE  the document's block of FILE's size at X,Y must\n"
+                 "                        end equal to FILE (a preview captured with --dialog)\n"
                  "  --expect-unchanged    each run must leave the document as it began\n"
                  "  --expect-allocations N  each run must make N AllocateBlock calls\n"
                  "  --claim-size WxH      tell the module the document is WxH (pixels not held)\n"
@@ -251,6 +256,11 @@ bool parseArguments(int argc, char** argv, Settings& s) {
             s.expectResult = std::atoi(value);
         } else if (arg == "--expect-image" && (value = next())) {
             s.expectImage = value;
+        } else if (arg == "--expect-crop" && (value = next()) && parsePair(value, ',', a, b) &&
+                   a >= 0 && b >= 0 && (value = next())) {
+            s.cropX = a;
+            s.cropY = b;
+            s.expectCrop = value;
         } else if (arg == "--expect-unchanged") {
             s.expectUnchanged = true;
         } else if (arg == "--expect-allocations" && (value = next())) {
@@ -473,6 +483,39 @@ bool runSweep(const Settings& s, PluginMainProc entry, const hostsim::Document& 
     return runFaultSweep(entry, request, document);
 }
 
+// How many pixels of `crop` differ from the document's block at (x, y), all
+// three colour planes compared; reports the count and the first of them. A
+// block that does not fit in the document counts as all different.
+size_t blockDiffers(const hostsim::Document& document, const hostsim::Document& crop, int x, int y,
+                    const std::string& name) {
+    if (int64_t(x) + crop.width > document.width || int64_t(y) + crop.height > document.height) {
+        std::fprintf(stderr, "testhost: %s (%d x %d) does not fit in the document at %d,%d\n",
+                     name.c_str(), crop.width, crop.height, x, y);
+        return size_t(crop.width) * size_t(crop.height) + 1;
+    }
+    size_t differing = 0;
+    for (int32_t cy = 0; cy < crop.height; ++cy) {
+        for (int32_t cx = 0; cx < crop.width; ++cx) {
+            const size_t at = size_t(y + cy) * size_t(document.width) + size_t(x + cx);
+            const size_t in = size_t(cy) * size_t(crop.width) + size_t(cx);
+            bool same = true;
+            for (int plane = 0; plane < 3; ++plane) {
+                same = same && document.planes[plane][at] == crop.planes[plane][in];
+            }
+            if (!same && differing == 0) {
+                std::fprintf(stderr, "testhost: the document at %d,%d differs from %s at %d,%d\n",
+                             x + cx, y + cy, name.c_str(), cx, cy);
+            }
+            differing += same ? 0 : 1;
+        }
+    }
+    if (differing > 0) {
+        std::fprintf(stderr, "testhost: %zu of %d x %d pixels differ from %s\n", differing,
+                     crop.width, crop.height, name.c_str());
+    }
+    return differing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -643,6 +686,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "testhost: the document differs from %s\n", s.expectImage.c_str());
             ok = false;
         }
+    }
+    if (!s.expectCrop.empty()) {
+        hostsim::Document crop;
+        if (!readPng(s.expectCrop, 3, crop, error)) {
+            std::fprintf(stderr, "testhost: %s\n", error.c_str());
+            return 2;
+        }
+        ok = blockDiffers(document, crop, s.cropX, s.cropY, s.expectCrop) == 0 && ok;
     }
     return ok ? 0 : 1;
 }

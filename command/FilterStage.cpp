@@ -1,0 +1,267 @@
+#include "command/FilterStage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace {
+
+// One stage: what every piece needs. Owned by the stage's image, freed with
+// it.
+struct Stage {
+    VipsImage* in;  // a reference of its own
+    int bands;
+    kelvorin_layout layout;
+    kelvorin_settings filter;
+    bool hasRect;
+    kelvorin_rect rect;
+    std::shared_ptr<FileMessages> messages;
+    std::shared_ptr<StageFailure> failure;
+
+    const kelvorin_rect* rectOrNull() const { return hasRect ? &rect : nullptr; }
+    uint32_t width() const { return static_cast<uint32_t>(in->Xsize); }
+    uint32_t height() const { return static_cast<uint32_t>(in->Ysize); }
+};
+
+void freeStage(void* data) {
+    Stage* stage = static_cast<Stage*>(data);
+    g_object_unref(stage->in);
+    delete stage;
+}
+
+// One sequence: a thread's view of the input, the library's scratch, and
+// for gray with alpha the gray planes apart (in, and the piece out).
+struct Sequence {
+    VipsRegion* input = nullptr;
+    kelvorin_scratch* scratch = nullptr;
+    std::vector<uint8_t> grayIn;
+    std::vector<uint8_t> grayOut;
+};
+
+void* startSequence(VipsImage* /*out*/, void* a, void* b) {
+    Sequence* sequence = new (std::nothrow) Sequence;
+    if (sequence != nullptr) {
+        sequence->input = vips_region_new(static_cast<VipsImage*>(a));
+        sequence->scratch = kelvorin_scratch_new();
+    }
+    if (sequence == nullptr || sequence->input == nullptr || sequence->scratch == nullptr) {
+        static_cast<Stage*>(b)->failure->record(StageFailure::Kind::filtering,
+                                                "no memory for the filter's scratch");
+        if (sequence != nullptr) {
+            if (sequence->input != nullptr) {
+                g_object_unref(sequence->input);
+            }
+            kelvorin_scratch_free(sequence->scratch);
+            delete sequence;
+        }
+        return nullptr;
+    }
+    return sequence;
+}
+
+int stopSequence(void* seq, void* /*a*/, void* /*b*/) {
+    Sequence* sequence = static_cast<Sequence*>(seq);
+    g_object_unref(sequence->input);
+    kelvorin_scratch_free(sequence->scratch);
+    delete sequence;
+    return 0;
+}
+
+kelvorin_rect toKelvorin(const VipsRect& r) {
+    return kelvorin_rect{static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
+                         static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height)};
+}
+
+VipsRect toVips(const kelvorin_rect& r) {
+    return VipsRect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                    static_cast<int>(r.height)};
+}
+
+kelvorin_part partOf(VipsRegion* region, const VipsRect& r, kelvorin_layout layout) {
+    kelvorin_part part;
+    part.image.pixels = VIPS_REGION_ADDR(region, r.left, r.top);
+    part.image.width = static_cast<uint32_t>(r.width);
+    part.image.height = static_cast<uint32_t>(r.height);
+    part.image.stride = VIPS_REGION_LSKIP(region);
+    part.image.layout = layout;
+    part.x = static_cast<uint32_t>(r.left);
+    part.y = static_cast<uint32_t>(r.top);
+    return part;
+}
+
+// Gray with alpha: the gray of the input apart, filtered in the gray
+// layout, then put back beside the input's alpha.
+kelvorin_status filterGrayAlpha(const Stage& stage, Sequence& sequence, VipsRegion* out,
+                                const VipsRect& wanted) {
+    const VipsRect& r = out->valid;
+    const size_t inWidth = static_cast<size_t>(wanted.width);
+    sequence.grayIn.resize(inWidth * static_cast<size_t>(wanted.height));
+    for (int y = 0; y < wanted.height; ++y) {
+        const VipsPel* from = VIPS_REGION_ADDR(sequence.input, wanted.left, wanted.top + y);
+        uint8_t* to = sequence.grayIn.data() + static_cast<size_t>(y) * inWidth;
+        for (size_t x = 0; x < inWidth; ++x) {
+            to[x] = from[2 * x];
+        }
+    }
+    const size_t outWidth = static_cast<size_t>(r.width);
+    sequence.grayOut.resize(outWidth * static_cast<size_t>(r.height));
+    const kelvorin_part input{{sequence.grayIn.data(), static_cast<uint32_t>(wanted.width),
+                               static_cast<uint32_t>(wanted.height), inWidth, KELVORIN_GRAY},
+                              static_cast<uint32_t>(wanted.left),
+                              static_cast<uint32_t>(wanted.top)};
+    const kelvorin_part output{{sequence.grayOut.data(), static_cast<uint32_t>(r.width),
+                                static_cast<uint32_t>(r.height), outWidth, KELVORIN_GRAY},
+                               static_cast<uint32_t>(r.left),
+                               static_cast<uint32_t>(r.top)};
+    const kelvorin_status status =
+        kelvorin_filter_region(stage.width(), stage.height(), stage.rectOrNull(), &stage.filter,
+                               &input, &output, sequence.scratch);
+    if (status != KELVORIN_OK) {
+        return status;
+    }
+    for (int y = 0; y < r.height; ++y) {
+        const VipsPel* alpha = VIPS_REGION_ADDR(sequence.input, r.left, r.top + y) + 1;
+        const uint8_t* gray = sequence.grayOut.data() + static_cast<size_t>(y) * outWidth;
+        VipsPel* to = VIPS_REGION_ADDR(out, r.left, r.top + y);
+        for (size_t x = 0; x < outWidth; ++x) {
+            to[2 * x] = gray[x];
+            to[2 * x + 1] = alpha[2 * x];
+        }
+    }
+    return KELVORIN_OK;
+}
+
+bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
+    const VipsRect& r = out->valid;
+    const kelvorin_rect window = toKelvorin(r);
+    kelvorin_rect need{};
+    kelvorin_status status = kelvorin_region_input(
+        stage.width(), stage.height(), stage.rectOrNull(), &window, &stage.filter, &need);
+    if (status == KELVORIN_OK) {
+        // The piece's own pixels too: its alpha, and what lies outside the
+        // rectangle, come from the input.
+        VipsRect wanted = toVips(need);
+        vips_rect_unionrect(&wanted, &r, &wanted);
+        {
+            const WorkingFor working(&stage.messages->input());
+            if (vips_region_prepare(sequence.input, &wanted) != 0) {
+                // The decoder failed on this thread just now: its text is
+                // the last libvips kept.
+                stage.failure->record(StageFailure::Kind::reading, stage.messages->take());
+                return false;
+            }
+        }
+        if (stage.bands == 2) {
+            status = filterGrayAlpha(stage, sequence, out, wanted);
+        } else {
+            const kelvorin_part input = partOf(sequence.input, wanted, stage.layout);
+            const kelvorin_part output = partOf(out, r, stage.layout);
+            status = kelvorin_filter_region(stage.width(), stage.height(), stage.rectOrNull(),
+                                            &stage.filter, &input, &output, sequence.scratch);
+        }
+    }
+    if (status != KELVORIN_OK) {
+        stage.failure->record(StageFailure::Kind::filtering, kelvorin_status_message(status));
+        return false;
+    }
+    return true;
+}
+
+int generatePiece(VipsRegion* out, void* seq, void* /*a*/, void* b, gboolean* /*stop*/) {
+    const Stage& stage = *static_cast<const Stage*>(b);
+    // Called by libvips from C: nothing may throw out.
+    try {
+        return computePiece(stage, *static_cast<Sequence*>(seq), out) ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        stage.failure->record(StageFailure::Kind::filtering, "no memory for the filter's scratch");
+    } catch (...) {
+        stage.failure->record(StageFailure::Kind::filtering, "internal error");
+    }
+    return -1;
+}
+
+// The rows of a strip that one thread computes at once: tall, so that the
+// rows above and below it that the iterations reach (light + dark + 1 each
+// side) are a small share of the work, and no taller, so that the rows of
+// its iterations stay in cache (measured on 6000-pixel rows: 128 rows for a
+// reach of 17, some 400 for 65). A multiple of libvips' strips of 16.
+int stripHeight(const kelvorin_settings& filter) {
+    const int reach = filter.light + filter.dark + 1;
+    return std::max(128, (6 * reach + 15) / 16 * 16);
+}
+
+}  // namespace
+
+void StageFailure::record(Kind kind, const std::string& text) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    // After a failure libvips stops every thread, most without a word: the
+    // first failure with a text is the reason.
+    if (kind_ == Kind::none || (kind == kind_ && text_.empty())) {
+        kind_ = kind;
+        text_ = text;
+    }
+}
+
+StageFailure::Kind StageFailure::kind() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return kind_;
+}
+
+std::string StageFailure::text() const {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return text_;
+}
+
+VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
+                         const std::shared_ptr<FileMessages>& messages,
+                         const std::shared_ptr<StageFailure>& failure, std::string& error) {
+    static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY, KELVORIN_RGB,
+                                              KELVORIN_RGBA};
+    VipsImageRef stageImage(vips_image_new());
+    // Several threads: libvips' tiles of 128 x 128, which its threads take
+    // in turn. Their margins cost less than those of the strips of 16 rows
+    // it gives a strip stage (Light 8 Dark 8, method 2, 24 MP: 0.83 s of
+    // work against 1.28 s), and their scratch is small (the strips' took
+    // 2.5 times the peak memory); a cache asking the stage for taller
+    // strips would compute each on one thread while the others wait for
+    // it. One thread: strips of 16 rows from the cache below, which asks
+    // the stage for tall strips (the widest reach costs half what tiles
+    // do).
+    if (vips_image_pipelinev(
+            stageImage.get(),
+            settings.oneThread ? VIPS_DEMAND_STYLE_FATSTRIP : VIPS_DEMAND_STYLE_SMALLTILE, in,
+            nullptr) != 0) {
+        error = messages->take();
+        return VipsImageRef();
+    }
+    Stage* stage = new Stage{in,
+                             in->Bands,
+                             layouts[in->Bands - 1],
+                             settings.filter,
+                             settings.rect != nullptr,
+                             settings.rect != nullptr ? *settings.rect : kelvorin_rect{},
+                             messages,
+                             failure};
+    g_object_ref(in);
+    g_object_set_data_full(G_OBJECT(stageImage.get()), "morvane-stage", stage, freeStage);
+    if (vips_image_generate(stageImage.get(), startSequence, generatePiece, stopSequence, in,
+                            stage) != 0) {
+        error = messages->take();
+        return VipsImageRef();
+    }
+    if (!settings.oneThread) {
+        return stageImage;
+    }
+    // One thread: the strips libvips asks for are 16 rows, whose margins
+    // would be most of the work; the cache computes tall strips of the
+    // stage, one at a time, and holds the last two.
+    VipsImage* cached = nullptr;
+    if (vips_tilecache(stageImage.get(), &cached, "tile_width", in->Xsize, "tile_height",
+                       stripHeight(settings.filter), "max_tiles", 2, "access",
+                       VIPS_ACCESS_SEQUENTIAL, "threaded", TRUE, nullptr) != 0) {
+        error = messages->take();
+        return VipsImageRef();
+    }
+    return VipsImageRef(cached);
+}

@@ -1,0 +1,57 @@
+// The filter as a stage of a libvips pipeline: an image whose pixels are
+// the library's region call (kelvorin_filter_region) over its input,
+// computed piece by piece as libvips' threads ask for them, each piece from
+// the input around it that the piece depends on (the piece grown by light +
+// dark pixels). So decoding, filtering and encoding overlap, the image is
+// never held whole, and the result is the same bytes as kelvorin_filter
+// over the whole image. Each of libvips' sequences keeps a scratch of the
+// library's, so that a piece asks for memory only when it is larger than
+// those before it.
+//
+// The input's bands: 1 gray, 3 RGB, 4 RGBA (filtered as the library's
+// layouts), 2 gray with alpha (the gray filtered in the gray layout, the
+// alpha kept). Gray is filtered as the module filters an RGB document whose
+// three planes hold it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "command/VipsImageRef.h"
+#include "command/VipsMessages.h"
+#include "library/kelvorin.h"
+
+// The first failure inside a stage, from any of its threads, for the
+// file's message.
+class StageFailure {
+  public:
+    enum class Kind { none, reading, filtering };
+    // Keeps the first failure (the first with a text, of its kind); text
+    // may be empty.
+    void record(Kind kind, const std::string& text);
+    Kind kind() const;
+    std::string text() const;
+
+  private:
+    mutable std::mutex lock_;
+    Kind kind_ = Kind::none;
+    std::string text_;
+};
+
+struct StageSettings {
+    kelvorin_settings filter;             // light, dark, method, random; no callbacks
+    const kelvorin_rect* rect = nullptr;  // null: the whole image
+    // The pieces libvips asks for on several threads are tiles; with one
+    // thread a file they are strips of many rows (see FilterStage.cpp).
+    bool oneThread = false;
+};
+
+// The stage over in (8-bit, 1 to 4 bands; the caller has checked the
+// rectangle and settings with kelvorin_region_input), with in's metadata.
+// Failures inside it are recorded in failure, with the file's libvips
+// messages taken from messages. Null with error when libvips refuses the
+// pipeline.
+VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
+                         const std::shared_ptr<FileMessages>& messages,
+                         const std::shared_ptr<StageFailure>& failure, std::string& error);

@@ -1,0 +1,115 @@
+// The command where its surroundings fail it: standard error closed under
+// it, threads the system refuses, a file of several pages, two damaged
+// files failing at once (each message its own), and libvips' warnings
+// while the progress bar is shown.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/command/CommandFolder.h"
+#include "tests/command/CommandRun.h"
+#include "tests/command/TestImages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using MorvaneFailures = CommandFolder;
+
+// The line of errors (after the bar's clearing, on a terminal) that holds
+// text, or "".
+std::string lineWith(const std::string& errors, const std::string& text) {
+    const size_t at = errors.find(text);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t end = errors.find('\n', at);
+    return errors.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(MorvaneFailures, AClosedStandardErrorEndsNothingHalfWay) {
+    ASSERT_TRUE(saveImage(noiseImage(300, 200, 3, 1), path("a.png")));
+    fs::create_directory(path("out"));
+    // The missing file's message goes to the closed pipe.
+    const CommandResult run =
+        runMorvaneIntoClosedPipe({"a.png", "missing.png", "--out-dir", "out"}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(filesIn(path("out")), std::vector<std::string>{"a.png"});
+}
+
+TEST_F(MorvaneFailures, ThreadsTheSystemRefusesFailTheRunCleanly) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run the command as a user of no other processes";
+    }
+    ASSERT_TRUE(saveImage(noiseImage(200, 150, 3, 1), path("a.png")));
+    ASSERT_TRUE(saveImage(noiseImage(200, 150, 3, 2), path("b.png")));
+    fs::create_directory(path("out"));
+    chmod(folder.c_str(), 0777);
+    chmod(path("out").c_str(), 0777);
+    struct Case {
+        unsigned tasks;
+        std::vector<std::string> lines;  // in the errors
+    };
+    // One task: not even the thread that watches for Ctrl-C, so nothing
+    // starts. Two: that thread, and no other (the batch's or libvips').
+    const Case cases[] = {
+        {1, {"morvane: cannot start: "}},
+        {2,
+         {"of 2 files at once", "morvane: a.png: cannot write out/a.png: ",
+          "morvane: b.png: cannot write out/b.png: ", "2 of 2 files failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tasks);
+        const CommandResult run =
+            runMorvaneWithTasks({"a.png", "b.png", "--out-dir", "out"}, folder, c.tasks);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.errors.find(line), std::string::npos) << line << " in " << run.errors;
+        }
+        EXPECT_TRUE(fs::is_empty(path("out")));
+    }
+}
+
+TEST_F(MorvaneFailures, AFileOfSeveralPagesIsRefused) {
+    ASSERT_TRUE(saveMultiPageTiff(noiseImage(40, 30, 3, 1), 3, path("pages.tif")));
+    const CommandResult run = runMorvane({"pages.tif", "-o", "out.tif"}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("pages.tif: cannot read: the file holds 3 pages"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(path("out.tif")));
+}
+
+TEST_F(MorvaneFailures, TwoDamagedFilesAtOnceEachKeepTheirOwnMessage) {
+    // Cut where their pixels are, so that both fail as they stream, at
+    // about the same moment; and warnings with the bar on a terminal.
+    ASSERT_TRUE(saveImage(noiseImage(400, 300, 3, 1), path("whole.png")));
+    ASSERT_TRUE(saveImage(noiseImage(400, 300, 3, 2), path("whole.jpg")));
+    ASSERT_TRUE(cutFile(path("whole.png"), path("cut.png"), 0.7));
+    ASSERT_TRUE(cutFile(path("whole.jpg"), path("cut.jpg"), 0.7));
+    fs::create_directory(path("out"));
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "to a file");
+        RunningCommand running = startMorvane(
+            {"--threads", "2", "cut.png", "cut.jpg", "--out-dir", "out"}, folder, terminal);
+        const CommandResult run = finishMorvane(running);
+        EXPECT_EQ(run.status, 1);
+        const std::string png = lineWith(run.errors, "morvane: cut.png: cannot read: ");
+        const std::string jpeg = lineWith(run.errors, "morvane: cut.jpg: cannot read: ");
+        EXPECT_NE(png.find("vipspng: "), std::string::npos) << run.errors;
+        EXPECT_NE(jpeg.find("VipsJpeg: "), std::string::npos) << run.errors;
+        EXPECT_EQ(png.find("Jpeg"), std::string::npos) << png;
+        EXPECT_EQ(jpeg.find("png"), std::string::npos) << jpeg;
+        // libvips' warnings come as messages of the file, never raw.
+        EXPECT_EQ(run.errors.find("VIPS-WARNING"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("morvane: cut.png: libvips warning: "), std::string::npos)
+            << run.errors;
+        EXPECT_TRUE(fs::is_empty(path("out")));
+    }
+}
+
+}  // namespace

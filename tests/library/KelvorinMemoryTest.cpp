@@ -1,0 +1,143 @@
+// What the library asks of the heap, through its seam: four-channel images
+// are filtered where they lie whatever their padding, with scratch that
+// follows the rectangle, not the rows; and refused memory, at any request,
+// leaves the image and the random state as they were, for every layout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "library/HeapPixelMemory.h"
+#include "library/kelvorin.h"
+
+namespace {
+
+unsigned channelsOf(kelvorin_layout layout) {
+    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
+}
+
+// Pixels in a block of exactly the bytes they span: AddressSanitizer sees
+// any access past the last row's pixels, where the padding of the other
+// rows does not exist.
+struct Pixels {
+    std::vector<uint8_t> block;
+    kelvorin_image image;
+
+    Pixels(uint32_t width, uint32_t height, kelvorin_layout layout, size_t padding, size_t offset) {
+        const size_t row = size_t(width) * channelsOf(layout);
+        const size_t stride = row + padding;
+        block.resize(offset + size_t(height - 1) * stride + row);
+        std::mt19937 rng(width + height);
+        for (uint8_t& b : block) {
+            b = static_cast<uint8_t>(rng() & 0x3F);
+        }
+        image = kelvorin_image{block.data() + offset, width, height, stride, layout};
+    }
+};
+
+kelvorin_settings settingsOf(int method, unsigned workers) {
+    kelvorin_settings settings;
+    kelvorin_settings_init(&settings);
+    settings.method = method;
+    settings.workers = workers;
+    return settings;
+}
+
+// Padded rows down to the image's last one, and a thin rectangle in long
+// rows: the library takes no copy of the rectangle, and the run's scratch
+// follows the rectangle's width (a few dozen of its rows), never the rows'.
+TEST(KelvorinMemory, FourChannelsAreFilteredWhereTheyLieWithScratchOfTheRectangle) {
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        size_t padding;
+        kelvorin_rect rect;
+        size_t most;  // bytes the run may ask for at most
+    } const cases[] = {
+        // The rectangle's copy would be 400 x 300 x 4 = 480000 bytes.
+        {"padded rows to the last", 420, 300, 36, {20, 0, 400, 300}, 400000},
+        // Rows of 6000 pixels: one of them alone is 24000 bytes.
+        {"thin rectangle in long rows", 6000, 200, 0, {3000, 10, 12, 180}, 12000},
+    };
+    for (const Case& c : cases) {
+        Pixels pixels(c.width, c.height, KELVORIN_RGBA, c.padding, 0);
+        kelvorin_settings settings = settingsOf(1, 1);
+        const size_t before = heapBytesGranted();
+        ASSERT_EQ(kelvorin_filter(&pixels.image, &c.rect, &settings), KELVORIN_OK) << c.name;
+        EXPECT_LE(heapBytesGranted() - before, c.most) << c.name;
+    }
+}
+
+// Every layout, with and without a cancel callback (which keeps a copy of
+// the rectangle), both methods: the nth request refused, for every n the
+// call makes, gives KELVORIN_ERROR_NO_MEMORY with the image and the random
+// state as they were; then the call goes through.
+TEST(KelvorinMemory, ARefusalAtAnyRequestChangesNothing) {
+    struct Layout {
+        kelvorin_layout layout;
+        size_t padding, offset;
+    } const layouts[] = {{KELVORIN_GRAY, 1, 0},
+                         {KELVORIN_RGB, 0, 0},
+                         {KELVORIN_RGBA, 0, 0},
+                         {KELVORIN_RGBA, 8, 0},
+                         {KELVORIN_BGRA, 0, 1}};
+    const kelvorin_rect rect{3, 2, 60, 41};
+    for (const Layout& l : layouts) {
+        for (int method : {1, 2}) {
+            for (bool cancellable : {false, true}) {
+                Pixels pixels(70, 45, l.layout, l.padding, l.offset);
+                const std::vector<uint8_t> original = pixels.block;
+                bool refused = true;
+                for (unsigned nth = 1; refused; ++nth) {
+                    kelvorin_settings settings = settingsOf(method, 4);
+                    if (cancellable) {
+                        settings.cancel = [](void*) { return 0; };
+                    }
+                    settings.random = kelvorin_random_state{123456789u, 987654321u};
+                    refuseHeapBlockAt(nth);
+                    const kelvorin_status status = kelvorin_filter(&pixels.image, &rect, &settings);
+                    refuseHeapBlockAt(0);
+                    refused = status == KELVORIN_ERROR_NO_MEMORY;
+                    if (refused) {
+                        EXPECT_TRUE(pixels.block == original) << l.layout << ", " << nth;
+                        EXPECT_EQ(settings.random.upper, 123456789u) << l.layout << ", " << nth;
+                        EXPECT_EQ(settings.random.lower, 987654321u) << l.layout << ", " << nth;
+                    } else {
+                        EXPECT_EQ(status, KELVORIN_OK);
+                        EXPECT_FALSE(pixels.block == original);
+                        EXPECT_GT(nth, 1u);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The region call: a refused block gives KELVORIN_ERROR_NO_MEMORY, and the
+// scratch it held stays usable.
+TEST(KelvorinMemory, ARefusedRegionBlockIsReported) {
+    Pixels pixels(50, 40, KELVORIN_RGB, 0, 0);
+    std::vector<uint8_t> out(size_t(20) * 10 * 3);
+    const kelvorin_part input{pixels.image, 0, 0};
+    const kelvorin_part output{kelvorin_image{out.data(), 20, 10, 60, KELVORIN_RGB}, 15, 12};
+    kelvorin_settings settings = settingsOf(2, 0);
+    kelvorin_scratch* scratch = kelvorin_scratch_new();
+    ASSERT_NE(scratch, nullptr);
+    for (unsigned nth = 1; nth <= 3; ++nth) {
+        refuseHeapBlockAt(nth);
+        const kelvorin_status status =
+            kelvorin_filter_region(50, 40, nullptr, &settings, &input, &output, scratch);
+        refuseHeapBlockAt(0);
+        EXPECT_TRUE(status == KELVORIN_ERROR_NO_MEMORY || status == KELVORIN_OK) << nth;
+    }
+    refuseHeapBlockAt(1);
+    EXPECT_EQ(kelvorin_filter_region(50, 40, nullptr, &settings, &input, &output, nullptr),
+              KELVORIN_ERROR_NO_MEMORY);
+    refuseHeapBlockAt(0);
+    EXPECT_EQ(kelvorin_filter_region(50, 40, nullptr, &settings, &input, &output, scratch),
+              KELVORIN_OK);
+    kelvorin_scratch_free(scratch);
+}
+
+}  // namespace
