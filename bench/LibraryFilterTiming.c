@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
                 for (size_t i = 0; i < bytes; ++i) {
                     pixels[i] = original[i];
                 }
-                const kelvorin_image image = {pixels, width, height, (size_t)width * 4, KELVORIN_RGBA};
+                const kelvorin_image image = {pixels, width, height, (size_t)width * 4,
+                                              KELVORIN_RGBA};
                 kelvorin_settings settings;
                 kelvorin_settings_init(&settings);
                 settings.method = method;
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
                 const kelvorin_status status = kelvorin_filter(&image, NULL, &settings);
                 const double took = nowMs() - start;
                 if (status != KELVORIN_OK) {
-                    fprintf(stderr, "kelvorin_filter_timing: %s\n", kelvorin_status_message(status));
+                    fprintf(stderr, "kelvorin_filter_timing: %s\n",
+                            kelvorin_status_message(status));
                     return 1;
                 }
                 if (best < 0 || took < best) {
