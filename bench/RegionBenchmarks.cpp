@@ -44,8 +44,7 @@ void wholeImage(benchmark::State& state, int method) {
         state.PauseTiming();
         copy = image();
         state.ResumeTiming();
-        const kelvorin_image whole{copy.data(), kWidth, kHeight, size_t(kWidth) * 4,
-                                   KELVORIN_RGBA};
+        const kelvorin_image whole{copy.data(), kWidth, kHeight, size_t(kWidth) * 4, KELVORIN_RGBA};
         kelvorin_settings settings = settingsFor(method);
         if (kelvorin_filter(&whole, nullptr, &settings) != KELVORIN_OK) {
             state.SkipWithError("kelvorin_filter failed");
@@ -56,8 +55,7 @@ void wholeImage(benchmark::State& state, int method) {
 
 void tiles(benchmark::State& state, int method, uint32_t tileWidth, uint32_t tileHeight) {
     std::vector<uint8_t> out(image().size());
-    const kelvorin_image source{image().data(), kWidth, kHeight, size_t(kWidth) * 4,
-                                KELVORIN_RGBA};
+    const kelvorin_image source{image().data(), kWidth, kHeight, size_t(kWidth) * 4, KELVORIN_RGBA};
     const kelvorin_settings settings = settingsFor(method);
     kelvorin_scratch* scratch = kelvorin_scratch_new();
     for (auto _ : state) {
@@ -66,10 +64,9 @@ void tiles(benchmark::State& state, int method, uint32_t tileWidth, uint32_t til
                 const uint32_t w = std::min(tileWidth, kWidth - x);
                 const uint32_t h = std::min(tileHeight, kHeight - y);
                 const kelvorin_part input{source, 0, 0};
-                const kelvorin_part output{
-                    kelvorin_image{out.data() + (size_t(y) * kWidth + x) * 4, w, h,
-                                   size_t(kWidth) * 4, KELVORIN_RGBA},
-                    x, y};
+                const kelvorin_part output{kelvorin_image{out.data() + (size_t(y) * kWidth + x) * 4,
+                                                          w, h, size_t(kWidth) * 4, KELVORIN_RGBA},
+                                           x, y};
                 if (kelvorin_filter_region(kWidth, kHeight, nullptr, &settings, &input, &output,
                                            scratch) != KELVORIN_OK) {
                     state.SkipWithError("kelvorin_filter_region failed");
