@@ -361,18 +361,19 @@ std::string registrationProblem() {
         return "no description";
     }
     guint count = 0;
-    GParamSpec** specs = gegl_operation_list_properties(op, &count);
+    GParamSpec** properties = gegl_operation_list_properties(op, &count);
     std::string names;
     for (guint i = 0; i < count; ++i) {
-        names += std::string(names.empty() ? "" : " ") + g_param_spec_get_name(specs[i]);
+        names += std::string(names.empty() ? "" : " ") + g_param_spec_get_name(properties[i]);
     }
-    g_free(specs);
+    g_free(properties);
     if (names != "light dark method") {
         return "the properties are " + names;
     }
     for (const char* name : {"light", "dark"}) {
-        GParamSpec* spec = gegl_operation_find_property(op, name);
-        const GParamSpecInt* range = G_IS_PARAM_SPEC_INT(spec) ? G_PARAM_SPEC_INT(spec) : nullptr;
+        GParamSpec* property = gegl_operation_find_property(op, name);
+        const GParamSpecInt* range =
+            G_IS_PARAM_SPEC_INT(property) ? G_PARAM_SPEC_INT(property) : nullptr;
         if (range == nullptr || range->minimum != 0 || range->maximum != 32 ||
             range->default_value != 8) {
             return std::string(name) + " is not an int of 0 to 32, default 8";

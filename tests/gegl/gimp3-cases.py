@@ -74,16 +74,16 @@ def registration_problem():
     image = load(os.path.join(work, "in-rgb.png"))
     try:
         config = Gimp.DrawableFilter.new(image.get_layers()[0], OP, "").get_config()
-        specs = config.list_properties()
-        names = [spec.name for spec in specs]
+        arguments = config.list_properties()
+        names = [argument.name for argument in arguments]
         if names != ["light", "dark", "method"]:
             return "the filter's arguments are %s" % names
-        for spec in specs[:2]:
-            if (spec.minimum, spec.maximum, spec.get_default_value()) != (0, 32, 8):
-                return "%s is not 0 to 32, default 8" % spec.name
-        choice = Gimp.param_spec_choice_get_choice(specs[2])
+        for argument in arguments[:2]:
+            if (argument.minimum, argument.maximum, argument.get_default_value()) != (0, 32, 8):
+                return "%s is not 0 to 32, default 8" % argument.name
+        choice = Gimp.param_spec_choice_get_choice(arguments[2])
         nicks = list(choice.list_nicks())
-        default = Gimp.param_spec_choice_get_default(specs[2])
+        default = Gimp.param_spec_choice_get_default(arguments[2])
         if nicks != ["1", "2"] or default != "1":
             return "method's choices are %s, default %s" % (nicks, default)
         if "all eight" not in choice.get_label("1") or "one in four" not in choice.get_label(
