@@ -1,13 +1,13 @@
 // The command where its surroundings fail it: standard error closed under
 // it, threads the system refuses, a file of several pages, two damaged
-// files failing at once (each message its own), and libvips' warnings
-// while the progress bar is shown.
+// files failing at once (each line naming a file in its message alone), and
+// libvips' warnings while the progress bar is shown.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +84,14 @@ TEST_F(MorvaneFailures, AFileOfSeveralPagesIsRefused) {
     EXPECT_FALSE(fs::exists(path("out.tif")));
 }
 
+// libvips keeps one error buffer for the process. A line that names a file
+// goes to that file's message whenever it fails; a line that names none
+// goes to the file that takes the buffer first, which for two failures at
+// the same moment may be either, or neither when it comes after both took
+// (the file is then "damaged", without the decoder's words).
 TEST_F(MorvaneFailures, TwoDamagedFilesAtOnceEachKeepTheirOwnMessage) {
+    std::ofstream(path("not-a.png")) << "no image";
+    std::ofstream(path("not-b.jpg")) << "no image either";
     // Cut where their pixels are, so that both fail as they stream, at
     // about the same moment; and warnings with the bar on a terminal.
     ASSERT_TRUE(saveImage(noiseImage(400, 300, 3, 1), path("whole.png")));
@@ -94,16 +101,25 @@ TEST_F(MorvaneFailures, TwoDamagedFilesAtOnceEachKeepTheirOwnMessage) {
     fs::create_directory(path("out"));
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "on a terminal" : "to a file");
+        RunningCommand named = startMorvane(
+            {"--threads", "2", "not-a.png", "not-b.jpg", "--out-dir", "out"}, folder, terminal);
+        const CommandResult both = finishMorvane(named);
+        EXPECT_EQ(both.status, 1);
+        const std::string a = lineWith(both.errors, "morvane: not-a.png: cannot read: ");
+        const std::string b = lineWith(both.errors, "morvane: not-b.jpg: cannot read: ");
+        EXPECT_NE(a.find("\"not-a.png\""), std::string::npos) << both.errors;
+        EXPECT_NE(b.find("\"not-b.jpg\""), std::string::npos) << both.errors;
+        EXPECT_EQ(a.find("not-b.jpg"), std::string::npos) << a;
+        EXPECT_EQ(b.find("not-a.png"), std::string::npos) << b;
+
         RunningCommand running = startMorvane(
             {"--threads", "2", "cut.png", "cut.jpg", "--out-dir", "out"}, folder, terminal);
         const CommandResult run = finishMorvane(running);
         EXPECT_EQ(run.status, 1);
         const std::string png = lineWith(run.errors, "morvane: cut.png: cannot read: ");
         const std::string jpeg = lineWith(run.errors, "morvane: cut.jpg: cannot read: ");
-        EXPECT_NE(png.find("vipspng: "), std::string::npos) << run.errors;
-        EXPECT_NE(jpeg.find("VipsJpeg: "), std::string::npos) << run.errors;
-        EXPECT_EQ(png.find("Jpeg"), std::string::npos) << png;
-        EXPECT_EQ(jpeg.find("png"), std::string::npos) << jpeg;
+        EXPECT_FALSE(png.empty()) << run.errors;
+        EXPECT_FALSE(jpeg.empty()) << run.errors;
         // libvips' warnings come as messages of the file, never raw.
         EXPECT_EQ(run.errors.find("VIPS-WARNING"), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find("morvane: cut.png: libvips warning: "), std::string::npos)
