@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -11,7 +10,6 @@ namespace {
 // it.
 struct Stage {
     VipsImage* in;  // a reference of its own
-    int bands;
     kelvorin_layout layout;
     kelvorin_settings filter;
     bool hasRect;
@@ -30,13 +28,10 @@ void freeStage(void* data) {
     delete stage;
 }
 
-// One sequence: a thread's view of the input, the library's scratch, and
-// for gray with alpha the gray planes apart (in, and the piece out).
+// One sequence: a thread's view of the input, and the library's scratch.
 struct Sequence {
     VipsRegion* input = nullptr;
     kelvorin_scratch* scratch = nullptr;
-    std::vector<uint8_t> grayIn;
-    std::vector<uint8_t> grayOut;
 };
 
 void* startSequence(VipsImage* /*out*/, void* a, void* b) {
@@ -90,48 +85,6 @@ kelvorin_part partOf(VipsRegion* region, const VipsRect& r, kelvorin_layout layo
     return part;
 }
 
-// Gray with alpha: the gray of the input apart, filtered in the gray
-// layout, then put back beside the input's alpha.
-kelvorin_status filterGrayAlpha(const Stage& stage, Sequence& sequence, VipsRegion* out,
-                                const VipsRect& wanted) {
-    const VipsRect& r = out->valid;
-    const size_t inWidth = static_cast<size_t>(wanted.width);
-    sequence.grayIn.resize(inWidth * static_cast<size_t>(wanted.height));
-    for (int y = 0; y < wanted.height; ++y) {
-        const VipsPel* from = VIPS_REGION_ADDR(sequence.input, wanted.left, wanted.top + y);
-        uint8_t* to = sequence.grayIn.data() + static_cast<size_t>(y) * inWidth;
-        for (size_t x = 0; x < inWidth; ++x) {
-            to[x] = from[2 * x];
-        }
-    }
-    const size_t outWidth = static_cast<size_t>(r.width);
-    sequence.grayOut.resize(outWidth * static_cast<size_t>(r.height));
-    const kelvorin_part input{{sequence.grayIn.data(), static_cast<uint32_t>(wanted.width),
-                               static_cast<uint32_t>(wanted.height), inWidth, KELVORIN_GRAY},
-                              static_cast<uint32_t>(wanted.left),
-                              static_cast<uint32_t>(wanted.top)};
-    const kelvorin_part output{{sequence.grayOut.data(), static_cast<uint32_t>(r.width),
-                                static_cast<uint32_t>(r.height), outWidth, KELVORIN_GRAY},
-                               static_cast<uint32_t>(r.left),
-                               static_cast<uint32_t>(r.top)};
-    const kelvorin_status status =
-        kelvorin_filter_region(stage.width(), stage.height(), stage.rectOrNull(), &stage.filter,
-                               &input, &output, sequence.scratch);
-    if (status != KELVORIN_OK) {
-        return status;
-    }
-    for (int y = 0; y < r.height; ++y) {
-        const VipsPel* alpha = VIPS_REGION_ADDR(sequence.input, r.left, r.top + y) + 1;
-        const uint8_t* gray = sequence.grayOut.data() + static_cast<size_t>(y) * outWidth;
-        VipsPel* to = VIPS_REGION_ADDR(out, r.left, r.top + y);
-        for (size_t x = 0; x < outWidth; ++x) {
-            to[2 * x] = gray[x];
-            to[2 * x + 1] = alpha[2 * x];
-        }
-    }
-    return KELVORIN_OK;
-}
-
 bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
     const VipsRect& r = out->valid;
     const kelvorin_rect window = toKelvorin(r);
@@ -152,14 +105,10 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
                 return false;
             }
         }
-        if (stage.bands == 2) {
-            status = filterGrayAlpha(stage, sequence, out, wanted);
-        } else {
-            const kelvorin_part input = partOf(sequence.input, wanted, stage.layout);
-            const kelvorin_part output = partOf(out, r, stage.layout);
-            status = kelvorin_filter_region(stage.width(), stage.height(), stage.rectOrNull(),
-                                            &stage.filter, &input, &output, sequence.scratch);
-        }
+        const kelvorin_part input = partOf(sequence.input, wanted, stage.layout);
+        const kelvorin_part output = partOf(out, r, stage.layout);
+        status = kelvorin_filter_region(stage.width(), stage.height(), stage.rectOrNull(),
+                                        &stage.filter, &input, &output, sequence.scratch);
     }
     if (status != KELVORIN_OK) {
         stage.failure->record(StageFailure::Kind::filtering, kelvorin_status_message(status));
@@ -216,7 +165,7 @@ std::string StageFailure::text() const {
 VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                          const std::shared_ptr<FileMessages>& messages,
                          const std::shared_ptr<StageFailure>& failure, std::string& error) {
-    static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY, KELVORIN_RGB,
+    static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY_ALPHA, KELVORIN_RGB,
                                               KELVORIN_RGBA};
     VipsImageRef stageImage(vips_image_new());
     // Several threads: libvips' tiles of 128 x 128, which its threads take
@@ -236,7 +185,6 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
         return VipsImageRef();
     }
     Stage* stage = new Stage{in,
-                             in->Bands,
                              layouts[in->Bands - 1],
                              settings.filter,
                              settings.rect != nullptr,

@@ -8,10 +8,9 @@
 // library's, so that a piece asks for memory only when it is larger than
 // those before it.
 //
-// The input's bands: 1 gray, 3 RGB, 4 RGBA (filtered as the library's
-// layouts), 2 gray with alpha (the gray filtered in the gray layout, the
-// alpha kept). Gray is filtered as the module filters an RGB document whose
-// three planes hold it.
+// The input's bands: 1 gray, 2 gray with alpha, 3 RGB, 4 RGBA, filtered as
+// the library's layouts of as many channels (alpha kept). Gray is filtered
+// as the module filters an RGB document whose three planes hold it.
 #pragma once
 
 #include <memory>

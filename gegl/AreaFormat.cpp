@@ -26,12 +26,10 @@ AreaFormat areaFormatFor(const Babl* source) {
     const bool gray = (flags & BABL_MODEL_FLAG_GRAY) != 0;
     const bool alpha = source == nullptr || babl_format_has_alpha(source) != 0;
     if (gray) {
-        return alpha ? AreaFormat{babl_format_with_space(encodings.grayAlpha, space), KELVORIN_GRAY,
-                                  2, true}
-                     : AreaFormat{babl_format_with_space(encodings.gray, space), KELVORIN_GRAY, 1,
-                                  false};
+        return alpha ? AreaFormat{babl_format_with_space(encodings.grayAlpha, space),
+                                  KELVORIN_GRAY_ALPHA, 2}
+                     : AreaFormat{babl_format_with_space(encodings.gray, space), KELVORIN_GRAY, 1};
     }
-    return alpha
-               ? AreaFormat{babl_format_with_space(encodings.rgba, space), KELVORIN_RGBA, 4, false}
-               : AreaFormat{babl_format_with_space(encodings.rgb, space), KELVORIN_RGB, 3, false};
+    return alpha ? AreaFormat{babl_format_with_space(encodings.rgba, space), KELVORIN_RGBA, 4}
+                 : AreaFormat{babl_format_with_space(encodings.rgb, space), KELVORIN_RGB, 3};
 }

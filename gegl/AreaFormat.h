@@ -11,8 +11,6 @@ struct AreaFormat {
     const Babl* format;      // the babl format of both pads
     kelvorin_layout layout;  // the library's layout of the pixels given to it
     int bytesPerPixel;       // of format
-    bool grayWithAlpha;      // format is gray and alpha, two bytes a pixel:
-                             // the gray plane goes to the library on its own
 };
 
 // For an input of format `source` (null when nothing is connected): gray

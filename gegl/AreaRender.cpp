@@ -52,8 +52,7 @@ constexpr int kPieceSide = 256;
 
 // The blocks of one area's pieces, allocated once for the largest piece:
 // the input part the piece needs (never more than the piece grown by light
-// + dark on every side), the piece's output and, for gray with alpha,
-// their gray planes.
+// + dark on every side) and the piece's output.
 class PieceBlocks {
   public:
     PieceBlocks(const GeglRectangle& area, const kelvorin_settings& settings,
@@ -65,10 +64,6 @@ class PieceBlocks {
         const GeglRectangle need{0, 0, piece.width + side, piece.height + side};
         in_ = blockOf(bytesOf(need, format.bytesPerPixel));
         out_ = blockOf(bytesOf(piece, format.bytesPerPixel));
-        if (format.grayWithAlpha) {
-            grayIn_ = blockOf(bytesOf(need, 1));
-            grayOut_ = blockOf(bytesOf(piece, 1));
-        }
     }
 
     // Writes the piece of `output` from `input` within `need`.
@@ -80,15 +75,10 @@ class PieceBlocks {
                         GEGL_ABYSS_NONE);
         const uint32_t width = uint32_t(extent.width);
         const uint32_t height = uint32_t(extent.height);
-        kelvorin_status status = KELVORIN_OK;
-        if (!format_.grayWithAlpha) {
-            const kelvorin_part inPart = partIn(extent, need, in_.get(), format_.layout, bytes);
-            const kelvorin_part outPart = partIn(extent, piece, out_.get(), format_.layout, bytes);
-            status = kelvorin_filter_region(width, height, nullptr, &settings, &inPart, &outPart,
-                                            scratch);
-        } else {
-            status = renderGrayWithAlpha(extent, piece, need, settings, scratch);
-        }
+        const kelvorin_part inPart = partIn(extent, need, in_.get(), format_.layout, bytes);
+        const kelvorin_part outPart = partIn(extent, piece, out_.get(), format_.layout, bytes);
+        const kelvorin_status status =
+            kelvorin_filter_region(width, height, nullptr, &settings, &inPart, &outPart, scratch);
         if (status == KELVORIN_OK) {
             gegl_buffer_set(output, &piece, 0, format_.format, out_.get(), piece.width * bytes);
         }
@@ -96,40 +86,9 @@ class PieceBlocks {
     }
 
   private:
-    // The gray plane alone goes through the library, and each output pixel
-    // keeps the alpha the input has there.
-    kelvorin_status renderGrayWithAlpha(const GeglRectangle& extent, const GeglRectangle& piece,
-                                        const GeglRectangle& need,
-                                        const kelvorin_settings& settings,
-                                        kelvorin_scratch* scratch) {
-        const size_t needPixels = size_t(need.width) * size_t(need.height);
-        for (size_t i = 0; i < needPixels; ++i) {
-            grayIn_[i] = in_[2 * i];
-        }
-        const kelvorin_part inPart = partIn(extent, need, grayIn_.get(), KELVORIN_GRAY, 1);
-        const kelvorin_part outPart = partIn(extent, piece, grayOut_.get(), KELVORIN_GRAY, 1);
-        const kelvorin_status status =
-            kelvorin_filter_region(uint32_t(extent.width), uint32_t(extent.height), nullptr,
-                                   &settings, &inPart, &outPart, scratch);
-        const size_t dx = size_t(piece.x - need.x);
-        const size_t dy = size_t(piece.y - need.y);
-        for (size_t y = 0; y < size_t(piece.height); ++y) {
-            const uint8_t* source = in_.get() + ((y + dy) * size_t(need.width) + dx) * 2;
-            uint8_t* target = out_.get() + y * size_t(piece.width) * 2;
-            const uint8_t* gray = grayOut_.get() + y * size_t(piece.width);
-            for (size_t x = 0; x < size_t(piece.width); ++x) {
-                target[2 * x] = gray[x];
-                target[2 * x + 1] = source[2 * x + 1];
-            }
-        }
-        return status;
-    }
-
     AreaFormat format_;
     Block in_;
     Block out_;
-    Block grayIn_;
-    Block grayOut_;
 };
 
 struct ScratchFree {

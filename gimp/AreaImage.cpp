@@ -19,8 +19,10 @@ size_t checkedProduct(size_t a, size_t b) {
 bool layoutForChannels(int channels, kelvorin_layout* layout) {
     switch (channels) {
         case 1:
-        case 2:
             *layout = KELVORIN_GRAY;
+            return true;
+        case 2:
+            *layout = KELVORIN_GRAY_ALPHA;
             return true;
         case 3:
             *layout = KELVORIN_RGB;
@@ -30,12 +32,6 @@ bool layoutForChannels(int channels, kelvorin_layout* layout) {
             return true;
         default:
             return false;
-    }
-}
-
-void joinGrayPlane(const uint8_t* gray, size_t pixels, uint8_t* grayAlpha) {
-    for (size_t i = 0; i < pixels; ++i) {
-        grayAlpha[2 * i] = gray[i];
     }
 }
 
@@ -51,12 +47,6 @@ AreaImage::AreaImage(GeglBuffer* buffer, const Babl* format, const GeglRectangle
     stored_.resize(checkedProduct(pixels, static_cast<size_t>(channels_)));
     gegl_buffer_get(buffer, &area_, 1.0, format_, stored_.data(), GEGL_AUTO_ROWSTRIDE,
                     GEGL_ABYSS_NONE);
-    if (channels_ == 2) {
-        plane_.resize(pixels);
-        for (size_t i = 0; i < pixels; ++i) {
-            plane_[i] = stored_[2 * i];
-        }
-    }
 }
 
 kelvorin_image AreaImage::image() {
@@ -64,20 +54,12 @@ kelvorin_image AreaImage::image() {
     image.width = static_cast<uint32_t>(area_.width);
     image.height = static_cast<uint32_t>(area_.height);
     layoutForChannels(channels_, &image.layout);
-    if (channels_ == 2) {
-        image.pixels = plane_.data();
-        image.stride = image.width;
-    } else {
-        image.pixels = stored_.data();
-        image.stride = static_cast<size_t>(image.width) * static_cast<size_t>(channels_);
-    }
+    image.pixels = stored_.data();
+    image.stride = static_cast<size_t>(image.width) * static_cast<size_t>(channels_);
     return image;
 }
 
 void AreaImage::write(GeglBuffer* buffer) {
-    if (channels_ == 2) {
-        joinGrayPlane(plane_.data(), plane_.size(), stored_.data());
-    }
     gegl_buffer_set(buffer, &area_, 0, format_, stored_.data(), GEGL_AUTO_ROWSTRIDE);
 }
 

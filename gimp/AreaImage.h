@@ -12,8 +12,7 @@
 #include "library/kelvorin.h"
 
 // The library's layout for a drawable of `channels` 8-bit channels: gray,
-// RGB, RGBA; gray with alpha is filtered as a gray plane of its own (the
-// library has no two-channel layout). False for any other count.
+// gray with alpha, RGB, RGBA. False for any other count.
 bool layoutForChannels(int channels, kelvorin_layout* layout);
 
 class AreaImage {
@@ -27,11 +26,11 @@ class AreaImage {
     const GeglRectangle& area() const { return area_; }
     int channels() const { return channels_; }
 
-    // The pixels the library filters (for gray with alpha, the gray plane).
+    // The pixels the library filters.
     kelvorin_image image();
 
-    // Writes the pixels, with the filtered gray plane joined back to its
-    // alpha, into `area` of `buffer` in the format they were read in.
+    // Writes the pixels into `area` of `buffer` in the format they were
+    // read in.
     void write(GeglBuffer* buffer);
 
     // The bytes of the drawable's format at (x, y) of the area.
@@ -42,11 +41,6 @@ class AreaImage {
     const Babl* format_;
     int channels_;
     std::vector<uint8_t> stored_;  // the area as read, channels_ bytes a pixel
-    std::vector<uint8_t> plane_;   // gray with alpha only: the gray channel
 };
-
-// Puts gray values, one byte a pixel, into the first byte of each pixel of
-// gray-with-alpha pixels, leaving alpha as it is.
-void joinGrayPlane(const uint8_t* gray, size_t pixels, uint8_t* grayAlpha);
 
 #endif

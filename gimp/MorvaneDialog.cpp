@@ -47,9 +47,8 @@ void drawPreview(GimpPreview* preview, const PreviewSource& source) {
             static_cast<uint32_t>(inside.x - area.x), static_cast<uint32_t>(inside.y - area.y),
             static_cast<uint32_t>(inside.width), static_cast<uint32_t>(inside.height)};
         const kelvorin_image image = pixels.image();
-        const int filteredChannels = channels == 2 ? 1 : channels;
         const size_t filteredRow =
-            static_cast<size_t>(inside.width) * static_cast<size_t>(filteredChannels);
+            static_cast<size_t>(inside.width) * static_cast<size_t>(channels);
         std::vector<uint8_t> filtered(filteredRow * static_cast<size_t>(inside.height));
         const kelvorin_image out{filtered.data(), window.width, window.height, filteredRow,
                                  image.layout};
@@ -60,12 +59,8 @@ void drawPreview(GimpPreview* preview, const PreviewSource& source) {
         for (gint row = 0; row < inside.height; ++row) {
             guchar* target = shown.data() + static_cast<size_t>(inside.y - top + row) * rowBytes +
                              static_cast<size_t>(inside.x - left) * static_cast<size_t>(channels);
-            const uint8_t* from = filtered.data() + static_cast<size_t>(row) * filteredRow;
-            if (channels == 2) {
-                joinGrayPlane(from, static_cast<size_t>(inside.width), target);
-            } else {
-                std::memcpy(target, from, filteredRow);
-            }
+            std::memcpy(target, filtered.data() + static_cast<size_t>(row) * filteredRow,
+                        filteredRow);
         }
     }
     gimp_preview_draw_buffer(preview, shown.data(), static_cast<gint>(rowBytes));

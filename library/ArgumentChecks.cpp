@@ -21,6 +21,8 @@ unsigned channelsOf(int layout) {
     switch (layout) {
         case KELVORIN_GRAY:
             return 1;
+        case KELVORIN_GRAY_ALPHA:
+            return 2;
         case KELVORIN_RGB:
             return 3;
         case KELVORIN_RGBA:

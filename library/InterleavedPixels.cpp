@@ -82,6 +82,20 @@ void grayRowOut(const uint32_t* from, uint8_t* to, uint32_t count) {
     }
 }
 
+// Gray with alpha: the gray as above, the alpha in the spare byte.
+void grayAlphaRowIn(const uint8_t* from, uint32_t* to, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, from += 2) {
+        to[i] = uint32_t(from[0]) * 0x010101u | uint32_t(from[1]) << 24;
+    }
+}
+
+void grayAlphaRowOut(const uint32_t* from, uint8_t* to, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, to += 2) {
+        to[0] = static_cast<uint8_t>(from[i] >> 8);
+        to[1] = static_cast<uint8_t>(from[i] >> 24);
+    }
+}
+
 }  // namespace
 
 void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, const PixelBuffer& pixels) {
@@ -91,6 +105,9 @@ void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, const PixelB
         switch (shape.channels) {
             case 1:
                 grayRowIn(from, to, rect.width);
+                break;
+            case 2:
+                grayAlphaRowIn(from, to, rect.width);
                 break;
             case 3:
                 rgbRowIn(from, to, rect.width);
@@ -109,6 +126,9 @@ void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const Pi
         switch (shape.channels) {
             case 1:
                 grayRowOut(from, to, rect.width);
+                break;
+            case 2:
+                grayAlphaRowOut(from, to, rect.width);
                 break;
             case 3:
                 rgbRowOut(from, to, rect.width);

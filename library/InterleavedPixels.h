@@ -12,7 +12,8 @@
 //   values.
 // - Gray goes into all three colour bytes and comes back from green: the
 //   three end equal, so a gray image gives exactly what the module gives
-//   for an RGB document whose three planes hold that gray.
+//   for an RGB document whose three planes hold that gray. Gray with alpha
+//   goes the same way, its alpha in byte 3.
 #pragma once
 
 #include "imaging/PassRegion.h"

@@ -23,7 +23,7 @@ extern "C" const char* kelvorin_status_message(kelvorin_status status) {
         case KELVORIN_ERROR_BAD_STRIDE:
             return "the row stride is smaller than a row of pixels";
         case KELVORIN_ERROR_BAD_LAYOUT:
-            return "the pixel layout is not gray, RGB, RGBA or BGRA";
+            return "the pixel layout is not gray, gray with alpha, RGB, RGBA or BGRA";
         case KELVORIN_ERROR_BAD_RECT:
             return "the rectangle is empty or does not lie inside the image";
         case KELVORIN_ERROR_BAD_SETTINGS:

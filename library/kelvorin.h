@@ -43,13 +43,14 @@ typedef enum kelvorin_status {
                                          does not hold what the output part needs */
 } kelvorin_status;
 
-/* Interleaved 8-bit pixels. Gray has one channel; RGB three; RGBA and BGRA
- * four, of which the alpha channel is never changed. */
+/* Interleaved 8-bit pixels. Gray has one channel; gray with alpha two; RGB
+ * three; RGBA and BGRA four. An alpha channel is never changed. */
 typedef enum kelvorin_layout {
     KELVORIN_GRAY = 1,
     KELVORIN_RGB = 2,
     KELVORIN_RGBA = 3,
-    KELVORIN_BGRA = 4
+    KELVORIN_BGRA = 4,
+    KELVORIN_GRAY_ALPHA = 5
 } kelvorin_layout;
 
 typedef struct kelvorin_image {

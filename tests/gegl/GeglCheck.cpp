@@ -41,6 +41,7 @@
 #include <stb_image_write.h>
 
 #include "library/kelvorin.h"
+#include "tests/support/FrontPixels.h"
 
 namespace {
 
@@ -59,26 +60,6 @@ const Input kInputs[] = {
     // Larger than the pieces the operation computes an area in.
     {"large", 700, 530, 3},
 };
-
-// Noise over a few smooth shapes, every channel its own: each iteration
-// changes many pixels, and alpha (where there is one) takes every value.
-std::vector<uint8_t> makePixels(int width, int height, int channels) {
-    uint32_t state = 2463534242u + static_cast<uint32_t>(channels);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
-    size_t i = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int shape = ((x / 7 + y / 5 + c) % 3) * 90;
-                pixels[i++] = static_cast<uint8_t>((shape + static_cast<int>(state % 60)) % 256);
-            }
-        }
-    }
-    return pixels;
-}
 
 struct Image {
     int width = 0;
@@ -124,37 +105,11 @@ bool loadPng(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
-// The library's run over the image within rect (null: all of it), in
-// place; gray with alpha goes through its gray plane.
+// The library's run over the image within rect (null: all of it), in place.
 kelvorin_status filterImage(Image& image, const kelvorin_rect* rect, int light, int dark,
                             int method) {
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    std::vector<uint8_t> gray;
-    kelvorin_image view{image.pixels.data(), static_cast<uint32_t>(image.width),
-                        static_cast<uint32_t>(image.height),
-                        static_cast<size_t>(image.width) * image.channels, KELVORIN_GRAY};
-    if (image.channels == 2) {
-        gray.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            gray[i] = image.pixels[2 * i];
-        }
-        view.pixels = gray.data();
-        view.stride = static_cast<size_t>(image.width);
-    } else if (image.channels == 3) {
-        view.layout = KELVORIN_RGB;
-    } else if (image.channels == 4) {
-        view.layout = KELVORIN_RGBA;
-    }
-    kelvorin_settings settings;
-    kelvorin_settings_init(&settings);
-    settings.light = light;
-    settings.dark = dark;
-    settings.method = method;
-    const kelvorin_status status = kelvorin_filter(&view, rect, &settings);
-    for (size_t i = 0; i < gray.size(); ++i) {
-        image.pixels[2 * i] = gray[i];
-    }
-    return status;
+    return frontpixels::filter(image.pixels, image.width, image.height, image.channels, rect, light,
+                               dark, method);
 }
 
 Image cropOf(const Image& image, const kelvorin_rect& r) {
@@ -199,7 +154,8 @@ bool parseRect(const char* text, kelvorin_rect& r) {
 
 int writeInputs(const std::string& dir) {
     for (const Input& input : kInputs) {
-        const std::vector<uint8_t> pixels = makePixels(input.width, input.height, input.channels);
+        const std::vector<uint8_t> pixels =
+            frontpixels::noise(input.width, input.height, input.channels);
         const std::string path = dir + "/in-" + input.name + ".png";
         if (stbi_write_png(path.c_str(), input.width, input.height, input.channels, pixels.data(),
                            input.width * input.channels) == 0) {
@@ -300,21 +256,8 @@ int compare(int argc, char** argv) {
 // Where the RGB image `image` lies one pixel to one in the RGB screenshot
 // `shot`: whether it is found anywhere.
 bool shownIn(const Image& shot, const Image& image) {
-    const size_t row = size_t(image.width) * 3;
-    for (int top = 0; top + image.height <= shot.height; ++top) {
-        for (int left = 0; left + image.width <= shot.width; ++left) {
-            bool all = true;
-            for (int y = 0; y < image.height && all; ++y) {
-                const uint8_t* at =
-                    shot.pixels.data() + (size_t(top + y) * shot.width + size_t(left)) * 3;
-                all = std::memcmp(at, image.pixels.data() + size_t(y) * row, row) == 0;
-            }
-            if (all) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return frontpixels::shownIn(shot.pixels.data(), shot.width, shot.height, image.pixels.data(),
+                                image.width, image.height);
 }
 
 int findShown(char** argv) {
@@ -459,7 +402,7 @@ std::string renderProblem(const Layout& layout, const Setting& s, const Config& 
     image.width = extent.width;
     image.height = extent.height;
     image.channels = layout.channels;
-    image.pixels = makePixels(extent.width, extent.height, layout.channels);
+    image.pixels = frontpixels::noise(extent.width, extent.height, layout.channels);
     const Babl* format = babl_format(layout.format);
     GeglBuffer* buffer = gegl_buffer_new(&extent, format);
     gegl_buffer_set(buffer, &extent, 0, format, image.pixels.data(), GEGL_AUTO_ROWSTRIDE);

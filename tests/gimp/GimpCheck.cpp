@@ -35,6 +35,7 @@
 #include <stb_image_write.h>
 
 #include "library/kelvorin.h"
+#include "tests/support/FrontPixels.h"
 
 namespace {
 
@@ -187,26 +188,6 @@ const Input& inputNamed(const std::string& name) {
     return kDialogInput;
 }
 
-// Noise over a few smooth shapes, every channel its own: each iteration
-// changes many pixels, and alpha (where there is one) takes every value.
-std::vector<uint8_t> makePixels(const Input& input) {
-    uint32_t state = 2463534242u + static_cast<uint32_t>(input.channels);
-    std::vector<uint8_t> pixels(static_cast<size_t>(input.width) * input.height * input.channels);
-    size_t i = 0;
-    for (int y = 0; y < input.height; ++y) {
-        for (int x = 0; x < input.width; ++x) {
-            for (int c = 0; c < input.channels; ++c) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int shape = ((x / 7 + y / 5 + c) % 3) * 90;
-                pixels[i++] = static_cast<uint8_t>((shape + static_cast<int>(state % 60)) % 256);
-            }
-        }
-    }
-    return pixels;
-}
-
 std::string pathIn(const std::string& dir, const std::string& file) {
     return dir + "/" + file;
 }
@@ -246,7 +227,8 @@ template <size_t inputCount, size_t caseCount>
 int prepare(const std::string& dir, const Input (&inputs)[inputCount],
             const Case (&cases)[caseCount], const char* script) {
     for (const Input& input : inputs) {
-        const std::vector<uint8_t> pixels = makePixels(input);
+        const std::vector<uint8_t> pixels =
+            frontpixels::noise(input.width, input.height, input.channels);
         const std::string path = pathIn(dir, std::string("in-") + input.name + ".png");
         if (!stbi_write_png(path.c_str(), input.width, input.height, input.channels, pixels.data(),
                             input.width * input.channels)) {
@@ -348,32 +330,10 @@ int prepare(const std::string& dir, const Input (&inputs)[inputCount],
 
 // The library's result for a case on its input.
 std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::string& error) {
-    std::vector<uint8_t> pixels = makePixels(input);
+    std::vector<uint8_t> pixels = frontpixels::noise(input.width, input.height, input.channels);
     if (c.expect != Expect::Filtered && c.expect != Expect::Blended) {
         return pixels;
     }
-    const size_t count = static_cast<size_t>(input.width) * input.height;
-    std::vector<uint8_t> gray;
-    kelvorin_image image{pixels.data(), static_cast<uint32_t>(input.width),
-                         static_cast<uint32_t>(input.height),
-                         static_cast<size_t>(input.width) * input.channels, KELVORIN_GRAY};
-    if (input.channels == 2) {
-        gray.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            gray[i] = pixels[2 * i];
-        }
-        image.pixels = gray.data();
-        image.stride = static_cast<size_t>(input.width);
-    } else if (input.channels == 3) {
-        image.layout = KELVORIN_RGB;
-    } else if (input.channels == 4) {
-        image.layout = KELVORIN_RGBA;
-    }
-    kelvorin_settings settings;
-    kelvorin_settings_init(&settings);
-    settings.light = c.light;
-    settings.dark = c.dark;
-    settings.method = c.method;
     // The selection is in the image's coordinates; the layer's pixels in its own.
     kelvorin_rect rect = c.selection;
     if (c.setup == Setup::Offset) {
@@ -381,12 +341,10 @@ std::vector<uint8_t> expectedPixels(const Case& c, const Input& input, std::stri
         rect.y -= kOffsetY;
     }
     const kelvorin_status status =
-        kelvorin_filter(&image, c.selection.width != 0 ? &rect : nullptr, &settings);
+        frontpixels::filter(pixels, input.width, input.height, input.channels,
+                            c.selection.width != 0 ? &rect : nullptr, c.light, c.dark, c.method);
     if (status != KELVORIN_OK) {
         error = kelvorin_status_message(status);
-    }
-    for (size_t i = 0; i < gray.size(); ++i) {
-        pixels[2 * i] = gray[i];
     }
     return pixels;
 }
@@ -576,8 +534,9 @@ int verify(const std::string& dir, const Case (&cases)[caseCount]) {
             }
             const std::vector<uint8_t> expected = expectedPixels(run, input, problem);
             if (problem.empty() && c.expect == Expect::Blended) {
-                problem = blendProblem(c, input, pathIn(dir, std::string("out-") + c.name + ".png"),
-                                       makePixels(input), expected);
+                problem = blendProblem(
+                    c, input, pathIn(dir, std::string("out-") + c.name + ".png"),
+                    frontpixels::noise(input.width, input.height, input.channels), expected);
             } else if (problem.empty()) {
                 problem = firstDifference(
                     c, input, pathIn(dir, std::string("out-") + c.name + ".png"), expected);
@@ -611,25 +570,12 @@ int findPreview(const std::string& shotPath, int light, int dark, int method) {
                         method,    {},       Setup::AsLoaded, Expect::Filtered};
     std::string error;
     const std::vector<uint8_t> expected = expectedPixels(filtered, input, error);
-    const std::vector<uint8_t> original = makePixels(input);
-    const auto shownAt = [&](const std::vector<uint8_t>& image, int left, int top) {
-        for (int y = 0; y < input.height; ++y) {
-            const uint8_t* row = shot + (static_cast<size_t>(top + y) * width + left) * 3;
-            const uint8_t* want = image.data() + static_cast<size_t>(y) * input.width * 3;
-            if (std::memcmp(row, want, static_cast<size_t>(input.width) * 3) != 0) {
-                return false;
-            }
-        }
-        return true;
-    };
-    bool found = false;
-    bool originalFound = false;
-    for (int top = 0; top + input.height <= height; ++top) {
-        for (int left = 0; left + input.width <= width; ++left) {
-            found = found || shownAt(expected, left, top);
-            originalFound = originalFound || shownAt(original, left, top);
-        }
-    }
+    const std::vector<uint8_t> original =
+        frontpixels::noise(input.width, input.height, input.channels);
+    const bool found =
+        frontpixels::shownIn(shot, width, height, expected.data(), input.width, input.height);
+    const bool originalFound =
+        frontpixels::shownIn(shot, width, height, original.data(), input.width, input.height);
     stbi_image_free(shot);
     std::printf("preview of Light %d, Dark %d, Method %d: %s%s\n", light, dark, method,
                 found ? "shown" : "not shown", originalFound ? ", the unfiltered image shown" : "");

@@ -44,7 +44,7 @@ const ErrorCase kErrorCases[] = {
     {"null pixels", KELVORIN_ERROR_NULL_ARGUMENT, [](Call& c) { c.image.pixels = nullptr; }},
     {"null settings", KELVORIN_ERROR_NULL_ARGUMENT, [](Call& c) { c.settingsArgument = nullptr; }},
     {"layout 0", KELVORIN_ERROR_BAD_LAYOUT, [](Call& c) { setLayout(c.image, 0); }},
-    {"layout 5", KELVORIN_ERROR_BAD_LAYOUT, [](Call& c) { setLayout(c.image, 5); }},
+    {"layout 6", KELVORIN_ERROR_BAD_LAYOUT, [](Call& c) { setLayout(c.image, 6); }},
     {"layout -1", KELVORIN_ERROR_BAD_LAYOUT, [](Call& c) { setLayout(c.image, -1); }},
     {"width 0", KELVORIN_ERROR_BAD_SIZE, [](Call& c) { c.image.width = 0; }},
     {"height 0", KELVORIN_ERROR_BAD_SIZE, [](Call& c) { c.image.height = 0; }},

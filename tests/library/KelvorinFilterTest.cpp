@@ -17,12 +17,11 @@
 #include "imaging/PixelBuffer.h"
 #include "imaging/RandomGenerator.h"
 #include "library/kelvorin.h"
+#include "tests/library/TestLayouts.h"
 
 namespace {
 
-unsigned channelsOf(kelvorin_layout layout) {
-    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-}
+using testlayouts::channelsOf;
 
 // An interleaved image in a block of exactly the bytes it spans (so that
 // AddressSanitizer sees any access past its last row), `offset` bytes into
@@ -68,7 +67,7 @@ Reference plainRun(const TestImage& input, const kelvorin_rect& rect, int light,
         for (uint32_t x = 0; x < w; ++x) {
             const uint8_t* p = input.at(x, y);
             uint8_t bytes[4] = {0, 0, 0, 0};
-            if (channels == 1) {
+            if (channels <= 2) {
                 bytes[0] = bytes[1] = bytes[2] = p[0];
             } else if (channels == 3) {
                 bytes[0] = p[2];
@@ -97,8 +96,8 @@ Reference plainRun(const TestImage& input, const kelvorin_rect& rect, int light,
             std::memcpy(bytes, &result.pixels[size_t(y) * w + x], 4);
             uint8_t* p = reference.block.data() + offset + size_t(y) * input.image.stride +
                          size_t(x) * channels;
-            if (channels == 1) {
-                p[0] = bytes[1];
+            if (channels <= 2) {
+                p[0] = bytes[1];  // alpha as it was
             } else if (channels == 3) {
                 p[0] = bytes[2];
                 p[1] = bytes[1];
@@ -121,6 +120,8 @@ struct LayoutCase {
 const LayoutCase kLayouts[] = {
     {"gray", KELVORIN_GRAY, 0, 0},
     {"gray_loose", KELVORIN_GRAY, 5, 0},
+    {"gray_alpha", KELVORIN_GRAY_ALPHA, 0, 0},
+    {"gray_alpha_loose", KELVORIN_GRAY_ALPHA, 3, 1},
     {"rgb", KELVORIN_RGB, 0, 0},
     {"rgb_loose", KELVORIN_RGB, 2, 1},
     {"rgba", KELVORIN_RGBA, 0, 0},

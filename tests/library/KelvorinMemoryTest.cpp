@@ -10,12 +10,11 @@
 
 #include "library/HeapPixelMemory.h"
 #include "library/kelvorin.h"
+#include "tests/library/TestLayouts.h"
 
 namespace {
 
-unsigned channelsOf(kelvorin_layout layout) {
-    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-}
+using testlayouts::channelsOf;
 
 // Pixels in a block of exactly the bytes they span: AddressSanitizer sees
 // any access past the last row's pixels, where the padding of the other
@@ -77,11 +76,8 @@ TEST(KelvorinMemory, ARefusalAtAnyRequestChangesNothing) {
     struct Layout {
         kelvorin_layout layout;
         size_t padding, offset;
-    } const layouts[] = {{KELVORIN_GRAY, 1, 0},
-                         {KELVORIN_RGB, 0, 0},
-                         {KELVORIN_RGBA, 0, 0},
-                         {KELVORIN_RGBA, 8, 0},
-                         {KELVORIN_BGRA, 0, 1}};
+    } const layouts[] = {{KELVORIN_GRAY, 1, 0}, {KELVORIN_GRAY_ALPHA, 0, 1}, {KELVORIN_RGB, 0, 0},
+                         {KELVORIN_RGBA, 0, 0}, {KELVORIN_RGBA, 8, 0},       {KELVORIN_BGRA, 0, 1}};
     const kelvorin_rect rect{3, 2, 60, 41};
     for (const Layout& l : layouts) {
         for (int method : {1, 2}) {

@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "library/kelvorin.h"
+#include "tests/library/TestLayouts.h"
 
 namespace {
 
-unsigned channelsOf(kelvorin_layout layout) {
-    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-}
+using testlayouts::channelsOf;
 
 // An interleaved image with rows `padding` bytes longer than its pixels.
 struct Picture {
@@ -173,14 +172,15 @@ TEST_P(KelvorinRegion, TilesGiveTheWholeRun) {
 
 std::string regionCaseName(
     const ::testing::TestParamInfo<std::tuple<kelvorin_layout, SettingsCase, bool>>& info) {
-    const char* const layoutNames[] = {"", "gray", "rgb", "rgba", "bgra"};
+    const char* const layoutNames[] = {"", "gray", "rgb", "rgba", "bgra", "gray_alpha"};
     return std::string(layoutNames[std::get<0>(info.param)]) + "_" + std::get<1>(info.param).name +
            (std::get<2>(info.param) ? "_rect" : "_whole");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelvorinRegion,
                          ::testing::Combine(::testing::Values(KELVORIN_GRAY, KELVORIN_RGB,
-                                                              KELVORIN_RGBA, KELVORIN_BGRA),
+                                                              KELVORIN_RGBA, KELVORIN_BGRA,
+                                                              KELVORIN_GRAY_ALPHA),
                                             ::testing::ValuesIn(kSettings), ::testing::Bool()),
                          regionCaseName);
 

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "library/kelvorin.h"
+#include "tests/library/TestLayouts.h"
 
 namespace {
 
-unsigned channelsOf(kelvorin_layout layout) {
-    return layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-}
+using testlayouts::channelsOf;
 
 struct WindowCase {
     const char* name;
@@ -47,7 +46,8 @@ const SettingsCase kSettings[] = {
     {"method2_light_only", 3, 0, 2},
 };
 
-const kelvorin_layout kLayouts[] = {KELVORIN_GRAY, KELVORIN_RGB, KELVORIN_RGBA, KELVORIN_BGRA};
+const kelvorin_layout kLayouts[] = {KELVORIN_GRAY, KELVORIN_GRAY_ALPHA, KELVORIN_RGB, KELVORIN_RGBA,
+                                    KELVORIN_BGRA};
 
 class KelvorinWindow
     : public ::testing::TestWithParam<std::tuple<kelvorin_layout, WindowCase, SettingsCase>> {};
@@ -97,7 +97,7 @@ TEST_P(KelvorinWindow, EqualsTheCropOfTheFullRun) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<KelvorinWindow::ParamType>& param) {
-    static const char* const layoutNames[] = {"", "gray", "rgb", "rgba", "bgra"};
+    static const char* const layoutNames[] = {"", "gray", "rgb", "rgba", "bgra", "gray_alpha"};
     return std::string(layoutNames[std::get<0>(param.param)]) + "_" +
            std::get<1>(param.param).name + "_" + std::get<2>(param.param).name;
 }
