@@ -251,6 +251,22 @@ struct VectorPasses {
         }
     }
 
+    // Each lane's generator at its word: the value in the low half, the
+    // carry in the high half.
+    static void startLanes(const uint32_t (&words)[kBands], V value[kRegisters],
+                           V carry[kRegisters]) {
+        alignas(32) uint16_t values[kBands];
+        alignas(32) uint16_t carries[kBands];
+        for (uint32_t b = 0; b < kBands; ++b) {
+            values[b] = static_cast<uint16_t>(words[b] & 0xFFFFu);
+            carries[b] = static_cast<uint16_t>(words[b] >> 16);
+        }
+        for (uint32_t g = 0; g < kRegisters; ++g) {
+            value[g] = Ops::load16(values + g * kLanes);
+            carry[g] = Ops::load16(carries + g * kLanes);
+        }
+    }
+
     template <bool light>
     static uint32_t byChanceRegion(const PassJob& job, uint32_t upperWord) {
         // The region is not empty and holds fewer than 2^30 pixels.
@@ -262,20 +278,14 @@ struct VectorPasses {
         constexpr uint32_t m = randomModulus(kUpperMultiplier);
         const uint32_t bandJump = randomJumpFactor(kUpperMultiplier, 8 * uint64_t(bandLength));
 
-        alignas(32) uint16_t values[kBands];
-        alignas(32) uint16_t carries[kBands];
-        uint32_t state = upperWord;
-        for (uint32_t b = 0; b < kBands; ++b) {
-            values[b] = static_cast<uint16_t>(state & 0xFFFFu);
-            carries[b] = static_cast<uint16_t>(state >> 16);
-            state = mulMod(state, bandJump, m);
+        uint32_t words[kBands];
+        words[0] = upperWord;
+        for (uint32_t b = 1; b < kBands; ++b) {
+            words[b] = mulMod(words[b - 1], bandJump, m);
         }
         V value[kRegisters];
         V carry[kRegisters];
-        for (uint32_t g = 0; g < kRegisters; ++g) {
-            value[g] = Ops::load16(values + g * kLanes);
-            carry[g] = Ops::load16(carries + g * kLanes);
-        }
+        startLanes(words, value, carry);
 
         uint16_t* codes = job.codes != nullptr ? job.codes : ownCodes;
         for (uint32_t start = 0; start < bandLength; start += kChunk) {
@@ -315,8 +325,7 @@ struct VectorPasses {
 
         uint32_t word = 0;
         for (uint32_t first = 0; first < runs; first += kBands) {
-            alignas(32) uint16_t values[kBands];
-            alignas(32) uint16_t carries[kBands];
+            uint32_t words[kBands];
             for (uint32_t b = 0; b < kBands; ++b) {
                 const uint32_t run = first + b;
                 if (run < runs) {
@@ -324,15 +333,11 @@ struct VectorPasses {
                     word = piece == 0 ? rowWords[run / pieces] : mulMod(word, pieceJump, m);
                 }
                 // Lanes past the last run step along on the last word, unused.
-                values[b] = static_cast<uint16_t>(word & 0xFFFFu);
-                carries[b] = static_cast<uint16_t>(word >> 16);
+                words[b] = word;
             }
             V value[kRegisters];
             V carry[kRegisters];
-            for (uint32_t g = 0; g < kRegisters; ++g) {
-                value[g] = Ops::load16(values + g * kLanes);
-                carry[g] = Ops::load16(carries + g * kLanes);
-            }
+            startLanes(words, value, carry);
             for (uint32_t start = 0; start < runLength; start += kChunk) {
                 const uint32_t count = runLength - start < kChunk ? runLength - start : kChunk;
                 generate(value, carry, count, codes);

@@ -13,10 +13,6 @@
 
 namespace {
 
-PassRegion regionOf(const PixelRect& r) {
-    return PassRegion{r.x, r.y, r.x + r.width, r.y + r.height};
-}
-
 bool contains(const PassRegion& outer, const PassRegion& inner) {
     return inner.empty() || (outer.left <= inner.left && outer.top <= inner.top &&
                              inner.right <= outer.right && inner.bottom <= outer.bottom);

@@ -9,14 +9,6 @@
 #include "library/RegionScratch.h"
 #include "library/kelvorin.h"
 
-namespace {
-
-PassRegion regionOf(const PixelRect& r) {
-    return PassRegion{r.x, r.y, r.x + r.width, r.y + r.height};
-}
-
-}  // namespace
-
 extern "C" kelvorin_status kelvorin_filter_window(const kelvorin_image* image,
                                                   const kelvorin_rect* rect,
                                                   const kelvorin_rect* window,

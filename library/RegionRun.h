@@ -9,6 +9,11 @@
 #include "library/RegionScratch.h"
 #include "library/kelvorin.h"
 
+// A checked rectangle as the core's region.
+inline PassRegion regionOf(const PixelRect& r) {
+    return PassRegion{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
 // A part that passed checkImage, and the columns and rows of the whole image
 // it holds.
 struct PlacedPart {
