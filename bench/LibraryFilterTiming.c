@@ -1,6 +1,6 @@
-/* kelvorin_filter on a width x height RGBA image of noise, Light 8 Dark 8,
- * called as the web page's Download calls it (progress and cancel
- * callbacks, so that the rectangle is kept for a cancel), for the web page's
+/* kelvorin_filter_copy of a width x height RGBA image of noise into another,
+ * Light 8 Dark 8, called as the web page's Download calls it (progress and
+ * cancel callbacks, the original left as it is), for the web page's
  * benchmark to set beside the page's own figure: the best of `runs` runs in
  * milliseconds, one line per method and worker count.
  *   kelvorin_filter_timing WIDTH HEIGHT RUNS WORKERS...
@@ -54,11 +54,10 @@ int main(int argc, char** argv) {
         for (int method = 1; method <= 2; ++method) {
             double best = -1;
             for (int run = 0; run < runs; ++run) {
-                for (size_t i = 0; i < bytes; ++i) {
-                    pixels[i] = original[i];
-                }
-                const kelvorin_image image = {pixels, width, height, (size_t)width * 4,
-                                              KELVORIN_RGBA};
+                const kelvorin_image source = {original, width, height, (size_t)width * 4,
+                                               KELVORIN_RGBA};
+                const kelvorin_image destination = {pixels, width, height, (size_t)width * 4,
+                                                    KELVORIN_RGBA};
                 kelvorin_settings settings;
                 kelvorin_settings_init(&settings);
                 settings.method = method;
@@ -66,7 +65,8 @@ int main(int argc, char** argv) {
                 settings.progress = ignoreProgress;
                 settings.cancel = neverCancel;
                 const double start = nowMs();
-                const kelvorin_status status = kelvorin_filter(&image, NULL, &settings);
+                const kelvorin_status status =
+                    kelvorin_filter_copy(&source, &destination, NULL, &settings);
                 const double took = nowMs() - start;
                 if (status != KELVORIN_OK) {
                     fprintf(stderr, "kelvorin_filter_timing: %s\n",

@@ -1,5 +1,6 @@
-// kelvorin_filter: the checks, the choice between running over the caller's
-// memory and over a copy, and the one catch of the C edge.
+// kelvorin_filter and kelvorin_filter_copy: the checks, the choice between
+// running over the caller's memory and over a copy, and the one catch of the
+// C edge.
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -23,14 +24,19 @@ struct StateWriteBack {
     ~StateWriteBack() { out = kelvorin_random_state{random.upper, random.lower}; }
 };
 
+// Filters image's rectangle, whose pixels come from source: image itself
+// for kelvorin_filter, or the caller's original for kelvorin_filter_copy,
+// which image then already holds a copy of.
+//
 // Four-channel images on 4-byte boundaries are filtered over the caller's
 // memory, where the core touches the rectangle's pixels alone: no copy of
 // the image, which keeps a caller's peak memory at the image itself. A run
 // that may be cancelled keeps a copy of the rectangle first (4 bytes a
-// pixel of it) and puts it back on a cancel or an error. Gray, RGB and rows
-// off 4-byte boundaries go through a copy of the rectangle in the core's
-// pixels (4 bytes a pixel of it), written back only when the run completed.
-void filterChecked(const ImageShape& shape, const PixelRect& rect,
+// pixel of it) and puts it back on a cancel or an error, unless the source
+// is another image, which then serves as that copy. Gray, RGB and rows off
+// 4-byte boundaries go through a copy of the rectangle in the core's pixels
+// (4 bytes a pixel of it), written back only when the run completed.
+void filterChecked(const ImageShape& source, const ImageShape& image, const PixelRect& rect,
                    const kelvorin_settings& settings, RandomState& random) {
     if (regionOfCopy(rect).empty() || (settings.light == 0 && settings.dark == 0)) {
         return;  // nothing changes and nothing is drawn
@@ -38,11 +44,13 @@ void filterChecked(const ImageShape& shape, const PixelRect& rect,
     FullRunMonitor monitor{};
     const FullRunMonitor* runMonitor = monitorFor(settings, monitor);
     const unsigned workers = std::min(settings.workers, kMaxWorkers);
-    if (fitsInPlace(shape)) {
-        const CoreImage view = viewInPlace(shape, rect);
+    if (fitsInPlace(image)) {
+        const CoreImage view = viewInPlace(image, rect);
         std::optional<RectBackup> backup;
-        if (settings.cancel != nullptr) {
-            backup.emplace(shape, rect);
+        if (&source != &image) {
+            backup.emplace(image, rect, source);
+        } else if (settings.cancel != nullptr) {
+            backup.emplace(image, rect);
         }
         runFullPasses(view.rows, view.region, settings.light, settings.dark, settings.method,
                       random, runMonitor, workers);
@@ -52,30 +60,52 @@ void filterChecked(const ImageShape& shape, const PixelRect& rect,
         return;
     }
     PixelBlock pixels(rect.width, rect.height);
-    copyIntoPixels(shape, rect, pixels.buffer);
+    copyIntoPixels(source, rect, pixels.buffer);
     runFullPasses(PixelRows{pixels.buffer.pixels, pixels.buffer.width}, regionOfCopy(rect),
                   settings.light, settings.dark, settings.method, random, runMonitor, workers);
-    copyFromPixels(pixels.buffer, shape, rect);
+    copyFromPixels(pixels.buffer, image, rect);
 }
 
-}  // namespace
+// The checks of source (and of a destination of its size and layout, when
+// there is one), the rectangle and the settings.
+kelvorin_status checkArguments(const kelvorin_image* source, const kelvorin_image* destination,
+                               const kelvorin_rect* rect, const kelvorin_settings& settings,
+                               ImageShape& sourceShape, ImageShape& destinationShape,
+                               PixelRect& area) {
+    kelvorin_status status = checkImage(source, sourceShape);
+    if (status == KELVORIN_OK && destination != nullptr) {
+        status = checkImage(destination, destinationShape);
+        if (status == KELVORIN_OK && destinationShape.layout != sourceShape.layout) {
+            status = KELVORIN_ERROR_BAD_LAYOUT;
+        }
+        if (status == KELVORIN_OK && (destinationShape.width != sourceShape.width ||
+                                      destinationShape.height != sourceShape.height)) {
+            status = KELVORIN_ERROR_BAD_SIZE;
+        }
+    }
+    if (status == KELVORIN_OK) {
+        status = checkRect(rect, sourceShape, area);
+    }
+    if (status == KELVORIN_OK) {
+        status = checkSettings(settings);
+    }
+    return status;
+}
 
-extern "C" kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
-                                           kelvorin_settings* settings) {
+// Both calls: destination null filters source in place; else destination
+// receives source's pixels, its rectangle filtered.
+kelvorin_status filterEdge(const kelvorin_image* source, const kelvorin_image* destination,
+                           const kelvorin_rect* rect, kelvorin_settings* settings) {
     if (settings == nullptr) {
         return KELVORIN_ERROR_NULL_ARGUMENT;
     }
     kelvorin_random_state start = settings->random;
     try {
-        ImageShape shape{};
+        ImageShape sourceShape{};
+        ImageShape destinationShape{};
         PixelRect area{};
-        kelvorin_status status = checkImage(image, shape);
-        if (status == KELVORIN_OK) {
-            status = checkRect(rect, shape, area);
-        }
-        if (status == KELVORIN_OK) {
-            status = checkSettings(*settings);
-        }
+        const kelvorin_status status = checkArguments(source, destination, rect, *settings,
+                                                      sourceShape, destinationShape, area);
         if (status != KELVORIN_OK) {
             return status;
         }
@@ -83,7 +113,13 @@ extern "C" kelvorin_status kelvorin_filter(const kelvorin_image* image, const ke
         start = settings->random;
         RandomState random{start.upper, start.lower};
         const StateWriteBack writeBack{random, settings->random};
-        filterChecked(shape, area, *settings, random);
+        if (destination == nullptr) {
+            filterChecked(sourceShape, sourceShape, area, *settings, random);
+        } else {
+            copyRect(sourceShape, destinationShape,
+                     PixelRect{0, 0, sourceShape.width, sourceShape.height});
+            filterChecked(sourceShape, destinationShape, area, *settings, random);
+        }
         return KELVORIN_OK;
     } catch (const RunCancelled&) {
         return KELVORIN_ERROR_CANCELLED;
@@ -96,4 +132,21 @@ extern "C" kelvorin_status kelvorin_filter(const kelvorin_image* image, const ke
         settings->random = start;
         return KELVORIN_ERROR_INTERNAL;
     }
+}
+
+}  // namespace
+
+extern "C" kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
+                                           kelvorin_settings* settings) {
+    return filterEdge(image, nullptr, rect, settings);
+}
+
+extern "C" kelvorin_status kelvorin_filter_copy(const kelvorin_image* source,
+                                                const kelvorin_image* destination,
+                                                const kelvorin_rect* rect,
+                                                kelvorin_settings* settings) {
+    if (destination == nullptr) {
+        return KELVORIN_ERROR_NULL_ARGUMENT;
+    }
+    return filterEdge(source, destination, rect, settings);
 }

@@ -139,3 +139,10 @@ void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const Pi
         }
     }
 }
+
+void copyRect(const ImageShape& from, const ImageShape& to, const PixelRect& rect) {
+    for (uint32_t row = 0; row < rect.height; ++row) {
+        std::memcpy(rowOf(to, rect, row), rowOf(from, rect, row),
+                    size_t(rect.width) * from.channels);
+    }
+}

@@ -45,3 +45,7 @@ PassRegion regionOfCopy(const PixelRect& rect);
 // rectangle's size; its width is its row stride), and back.
 void copyIntoPixels(const ImageShape& shape, const PixelRect& rect, const PixelBuffer& pixels);
 void copyFromPixels(const PixelBuffer& pixels, const ImageShape& shape, const PixelRect& rect);
+
+// The rectangle's bytes from one image into another of the same layout (each
+// with its own stride), channels and alpha alike.
+void copyRect(const ImageShape& from, const ImageShape& to, const PixelRect& rect);

@@ -1,7 +1,9 @@
-// A copy of an image's rectangle that is put back unless the run it guards
-// completes: how a run over the caller's memory keeps the image unchanged
-// when it is cancelled.
+// What puts an image's rectangle back unless the run it guards completes:
+// how a run over the caller's memory keeps the image as it was when it is
+// cancelled or fails.
 #pragma once
+
+#include <optional>
 
 #include "library/ArgumentChecks.h"
 #include "library/PixelBlock.h"
@@ -11,7 +13,10 @@ class RectBackup {
     // Copies the rectangle (rect.width x rect.height x 4 bytes from the
     // pixel memory; raises std::bad_alloc when refused). Four channels only.
     RectBackup(const ImageShape& shape, const PixelRect& rect);
-    // Puts the copy back unless complete() was called.
+    // Keeps no copy of its own: source, an image of shape's size and layout
+    // that outlives the guard unchanged, holds the pixels to put back.
+    RectBackup(const ImageShape& shape, const PixelRect& rect, const ImageShape& source);
+    // Puts the rectangle back unless complete() was called.
     ~RectBackup();
     RectBackup(const RectBackup&) = delete;
     RectBackup& operator=(const RectBackup&) = delete;
@@ -21,6 +26,7 @@ class RectBackup {
   private:
     const ImageShape& shape_;
     const PixelRect& rect_;
-    PixelBlock copy_;
+    const ImageShape* source_ = nullptr;
+    std::optional<PixelBlock> copy_;
     bool complete_ = false;
 };

@@ -25,7 +25,7 @@ extern "C" {
 #endif
 
 #define KELVORIN_VERSION_MAJOR 1
-#define KELVORIN_VERSION_MINOR 1
+#define KELVORIN_VERSION_MINOR 2
 #define KELVORIN_VERSION_PATCH 0
 
 typedef enum kelvorin_status {
@@ -123,6 +123,19 @@ KELVORIN_API void kelvorin_settings_init(kelvorin_settings* settings);
  * rectangle's width and the workers, a few dozen of its rows a worker. */
 KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
                                              kelvorin_settings* settings);
+
+/* As kelvorin_filter, into another image: destination (source's width,
+ * height and layout, with a stride of its own) receives every pixel of
+ * source, its rectangle filtered, and source is only read. For callers
+ * that keep the original anyway (an undo, a before-and-after view), this
+ * saves kelvorin_filter's copy for a cancel: on a cancel or any error once
+ * the arguments passed their checks, destination holds source's pixels,
+ * and source serves as that copy. destination must not overlap source.
+ * The random state travels as for kelvorin_filter. */
+KELVORIN_API kelvorin_status kelvorin_filter_copy(const kelvorin_image* source,
+                                                  const kelvorin_image* destination,
+                                                  const kelvorin_rect* rect,
+                                                  kelvorin_settings* settings);
 
 /* A preview: writes into out (an image of window's size, in the image's
  * layout) the pixels that kelvorin_filter with the same rect and settings

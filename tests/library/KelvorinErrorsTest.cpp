@@ -117,6 +117,15 @@ TEST_P(KelvorinErrors, AreRefusedWithTheirCodeAndTouchNothing) {
     EXPECT_EQ(call.settings.random.upper, random.upper);
     EXPECT_EQ(call.settings.random.lower, random.lower);
 
+    // So does the copy into another image, which writes nothing then.
+    std::vector<uint8_t> copy(size_t(kWidth) * kHeight * 4, 0x5A);
+    const kelvorin_image copyImage{copy.data(), kWidth, kHeight, size_t(kWidth) * 4, KELVORIN_RGBA};
+    EXPECT_EQ(kelvorin_filter_copy(call.imageArgument, &copyImage, call.rectArgument,
+                                   call.settingsArgument),
+              c.expected);
+    EXPECT_EQ(copy, std::vector<uint8_t>(copy.size(), 0x5A));
+    EXPECT_EQ(pixels, before);
+
     // The preview of a window checks the same arguments.
     std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4, 0xA5);
     const kelvorin_image outImage{out.data(), kWidth, kHeight, size_t(kWidth) * 4, KELVORIN_RGBA};
@@ -162,6 +171,36 @@ TEST(KelvorinWindowErrors, AreRefusedWithTheirCode) {
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xA5));
 }
 
+// The copy's destination: its own refusals.
+TEST(KelvorinCopyErrors, AreRefusedWithTheirCode) {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3, 9);
+    std::vector<uint8_t> out(size_t(kWidth + 1) * (kHeight + 1) * 4, 0xA5);
+    const kelvorin_image image{pixels.data(), kWidth, kHeight, size_t(kWidth) * 3, KELVORIN_RGB};
+    kelvorin_settings settings;
+    kelvorin_settings_init(&settings);
+    const struct {
+        kelvorin_image destination;
+        kelvorin_status expected;
+    } cases[] = {
+        {{nullptr, kWidth, kHeight, size_t(kWidth) * 3, KELVORIN_RGB},
+         KELVORIN_ERROR_NULL_ARGUMENT},
+        {{out.data(), kWidth, kHeight, size_t(kWidth) * 4, KELVORIN_RGBA},
+         KELVORIN_ERROR_BAD_LAYOUT},
+        {{out.data(), kWidth + 1, kHeight, size_t(kWidth + 1) * 3, KELVORIN_RGB},
+         KELVORIN_ERROR_BAD_SIZE},
+        {{out.data(), kWidth, kHeight + 1, size_t(kWidth) * 3, KELVORIN_RGB},
+         KELVORIN_ERROR_BAD_SIZE},
+        {{out.data(), kWidth, kHeight, size_t(kWidth) * 3 - 1, KELVORIN_RGB},
+         KELVORIN_ERROR_BAD_STRIDE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kelvorin_filter_copy(&image, &c.destination, nullptr, &settings), c.expected);
+    }
+    EXPECT_EQ(kelvorin_filter_copy(&image, nullptr, nullptr, &settings),
+              KELVORIN_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xA5));
+}
+
 TEST(KelvorinStatus, EveryCodeHasItsMessage) {
     std::vector<std::string> seen;
     for (int code = KELVORIN_OK; code <= KELVORIN_ERROR_BAD_PART; ++code) {
@@ -172,7 +211,7 @@ TEST(KelvorinStatus, EveryCodeHasItsMessage) {
     }
     EXPECT_STREQ(statusMessageOfCode(-1), "unknown status");
     EXPECT_STREQ(statusMessageOfCode(1000), "unknown status");
-    EXPECT_STREQ(kelvorin_version(), "1.1.0");
+    EXPECT_STREQ(kelvorin_version(), "1.2.0");
 }
 
 }  // namespace

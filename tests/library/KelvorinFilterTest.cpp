@@ -1,7 +1,8 @@
-// kelvorin_filter against the core's plain run (runLightDarkIterations) on
-// the same pixels: every layout, tight and loose strides, a rectangle, both
-// methods; alpha and the bytes between rows kept; the random state after
-// the run; progress, and a cancel that leaves the image as it was.
+// kelvorin_filter and kelvorin_filter_copy against the core's plain run
+// (runLightDarkIterations) on the same pixels: every layout, tight and loose
+// strides, a rectangle, both methods; alpha and the bytes between rows kept;
+// the random state after the run; progress, and a cancel that leaves the
+// image (or the copy's destination, the source's pixels) as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +49,23 @@ struct TestImage {
         return image.pixels + size_t(y) * image.stride + size_t(x) * channelsOf(image.layout);
     }
 };
+
+// The pixels' bytes of every row of image (as it lies in block), without
+// the bytes between rows.
+std::vector<uint8_t> rowsOf(const std::vector<uint8_t>& block, const TestImage& image) {
+    const size_t row = size_t(image.image.width) * channelsOf(image.image.layout);
+    const size_t offset = size_t(image.image.pixels - image.block.data());
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < image.image.height; ++y) {
+        const uint8_t* from = block.data() + offset + size_t(y) * image.image.stride;
+        rows.insert(rows.end(), from, from + row);
+    }
+    return rows;
+}
+
+std::vector<uint8_t> rowsOf(const TestImage& image) {
+    return rowsOf(image.block, image);
+}
 
 struct Reference {
     std::vector<uint8_t> block;  // the whole test image's block after the run
@@ -171,10 +189,41 @@ TEST_P(KelvorinFilter, EqualsThePlainRun) {
     const Reference expected =
         plainRun(image, rect, run.light, run.dark, run.method, settings.random);
 
+    // Into another image of its own stride and alignment first: the source
+    // only read, the destination's rows the same bytes, its padding kept.
+    TestImage destination(kWidth, kHeight, layout.layout, layout.padding + 4, 1 - layout.offset, 8);
+    const std::vector<uint8_t> source = image.block;
+    kelvorin_settings copySettings = settings;
+    ASSERT_EQ(kelvorin_filter_copy(&image.image, &destination.image, whole ? nullptr : &rect,
+                                   &copySettings),
+              KELVORIN_OK);
+    EXPECT_TRUE(image.block == source);
+    EXPECT_TRUE(rowsOf(destination) == rowsOf(expected.block, image));
+    EXPECT_EQ(copySettings.random.upper, expected.random.upper);
+    EXPECT_EQ(copySettings.random.lower, expected.random.lower);
+
     ASSERT_EQ(kelvorin_filter(&image.image, whole ? nullptr : &rect, &settings), KELVORIN_OK);
     EXPECT_TRUE(image.block == expected.block);
     EXPECT_EQ(settings.random.upper, expected.random.upper);
     EXPECT_EQ(settings.random.lower, expected.random.lower);
+}
+
+TEST(KelvorinFilterCopy, KeepsTheBytesBetweenTheDestinationsRows) {
+    TestImage image(40, 30, KELVORIN_RGB, 0, 0, 1);
+    TestImage destination(40, 30, KELVORIN_RGB, 7, 0, 2);
+    std::vector<uint8_t> expected = destination.block;
+    const std::vector<uint8_t> rows = rowsOf(image);
+    for (uint32_t y = 0; y < 30; ++y) {
+        std::memcpy(expected.data() + size_t(y) * destination.image.stride,
+                    rows.data() + size_t(y) * 40 * 3, 40 * 3);
+    }
+    kelvorin_settings settings;
+    kelvorin_settings_init(&settings);
+    settings.light = 0;
+    settings.dark = 0;
+    ASSERT_EQ(kelvorin_filter_copy(&image.image, &destination.image, nullptr, &settings),
+              KELVORIN_OK);
+    EXPECT_TRUE(destination.block == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelvorinFilter,
@@ -287,6 +336,19 @@ TEST(KelvorinCallbacks, ACancelLeavesTheImageAsItWas) {
             EXPECT_EQ(kelvorin_filter(&image.image, nullptr, &settings), KELVORIN_ERROR_CANCELLED);
             EXPECT_EQ(watch.checks, cancelAt + 1);
             EXPECT_TRUE(image.block == before);
+            EXPECT_EQ(settings.random.upper, completed.random.upper);
+            EXPECT_EQ(settings.random.lower, completed.random.lower);
+
+            // Into another image: the destination holds the source's pixels.
+            TestImage destination(300, 200, layout, 0, 0, 10);
+            watch.checks = 0;
+            settings.random =
+                kelvorin_random_state{KELVORIN_RANDOM_UPPER_INITIAL, KELVORIN_RANDOM_LOWER_INITIAL};
+            EXPECT_EQ(kelvorin_filter_copy(&image.image, &destination.image, nullptr, &settings),
+                      KELVORIN_ERROR_CANCELLED);
+            EXPECT_EQ(watch.checks, cancelAt + 1);
+            EXPECT_TRUE(image.block == before);
+            EXPECT_TRUE(rowsOf(destination) == rowsOf(image));
             EXPECT_EQ(settings.random.upper, completed.random.upper);
             EXPECT_EQ(settings.random.lower, completed.random.lower);
         }

@@ -1,9 +1,11 @@
 // What the library asks of the heap, through its seam: four-channel images
 // are filtered where they lie whatever their padding, with scratch that
 // follows the rectangle, not the rows; and refused memory, at any request,
-// leaves the image and the random state as they were, for every layout.
+// leaves the image and the random state as they were, for every layout (and
+// a copy's destination with the source's pixels).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -68,6 +70,19 @@ TEST(KelvorinMemory, FourChannelsAreFilteredWhereTheyLieWithScratchOfTheRectangl
     }
 }
 
+// Into another image with a cancel callback, the source serves as the copy
+// for a cancel: the run asks for no copy of the rectangle.
+TEST(KelvorinMemory, ACopyIntoAnotherImageKeepsNoCopyForACancel) {
+    Pixels source(400, 300, KELVORIN_RGBA, 0, 0);
+    Pixels destination(400, 300, KELVORIN_RGBA, 16, 0);
+    kelvorin_settings settings = settingsOf(1, 1);
+    settings.cancel = [](void*) { return 0; };
+    const size_t before = heapBytesGranted();
+    ASSERT_EQ(kelvorin_filter_copy(&source.image, &destination.image, nullptr, &settings),
+              KELVORIN_OK);
+    EXPECT_LE(heapBytesGranted() - before, 400000u);  // the rectangle's copy: 480000
+}
+
 // Every layout, with and without a cancel callback (which keeps a copy of
 // the rectangle), both methods: the nth request refused, for every n the
 // call makes, gives KELVORIN_ERROR_NO_MEMORY with the image and the random
@@ -91,6 +106,29 @@ TEST(KelvorinMemory, ARefusalAtAnyRequestChangesNothing) {
                         settings.cancel = [](void*) { return 0; };
                     }
                     settings.random = kelvorin_random_state{123456789u, 987654321u};
+                    // Into another image first: refused, it holds the
+                    // source's pixels.
+                    Pixels copy(70, 45, l.layout, l.padding + 4, 0);
+                    kelvorin_settings copySettings = settings;
+                    refuseHeapBlockAt(nth);
+                    const kelvorin_status copyStatus =
+                        kelvorin_filter_copy(&pixels.image, &copy.image, &rect, &copySettings);
+                    refuseHeapBlockAt(0);
+                    if (copyStatus == KELVORIN_ERROR_NO_MEMORY) {
+                        const size_t row = size_t(70) * channelsOf(l.layout);
+                        for (uint32_t y = 0; y < 45; ++y) {
+                            EXPECT_TRUE(std::equal(copy.image.pixels + y * copy.image.stride,
+                                                   copy.image.pixels + y * copy.image.stride + row,
+                                                   pixels.image.pixels + y * pixels.image.stride))
+                                << l.layout << ", " << nth << ", row " << y;
+                        }
+                        EXPECT_EQ(copySettings.random.upper, 123456789u);
+                        EXPECT_EQ(copySettings.random.lower, 987654321u);
+                    } else {
+                        EXPECT_EQ(copyStatus, KELVORIN_OK);
+                    }
+                    EXPECT_TRUE(pixels.block == original);
+
                     refuseHeapBlockAt(nth);
                     const kelvorin_status status = kelvorin_filter(&pixels.image, &rect, &settings);
                     refuseHeapBlockAt(0);

@@ -22,17 +22,19 @@ static int shouldCancel(void* user) {
     return morvane_should_cancel();
 }
 
-/* Filters the width x height image at pixels (rows packed, layout's
- * channels a pixel) in place with the given settings on `workers` threads
- * (the calling one among them), method 2 from the module's initial random
- * state. Returns a kelvorin_status; on any error or cancel the image is
- * unchanged. */
-EMSCRIPTEN_KEEPALIVE int morvane_filter(uint8_t* pixels, uint32_t width, uint32_t height,
-                                        int layout, int light, int dark, int method,
-                                        unsigned workers) {
+/* Writes into destination the width x height image at source (rows packed,
+ * layout's channels a pixel) filtered with the given settings on `workers`
+ * threads (the calling one among them), method 2 from the module's initial
+ * random state; source is only read, so it serves as the copy a cancel needs
+ * and the run holds no other. Returns a kelvorin_status; on any error or
+ * cancel destination holds source's pixels. */
+EMSCRIPTEN_KEEPALIVE int morvane_filter(uint8_t* source, uint8_t* destination, uint32_t width,
+                                        uint32_t height, int layout, int light, int dark,
+                                        int method, unsigned workers) {
     const size_t channels = layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-    const kelvorin_image image = {pixels, width, height, (size_t)width * channels,
-                                  (kelvorin_layout)layout};
+    const size_t stride = (size_t)width * channels;
+    const kelvorin_image from = {source, width, height, stride, (kelvorin_layout)layout};
+    const kelvorin_image to = {destination, width, height, stride, (kelvorin_layout)layout};
     kelvorin_settings settings;
     kelvorin_settings_init(&settings);
     settings.light = light;
@@ -41,5 +43,5 @@ EMSCRIPTEN_KEEPALIVE int morvane_filter(uint8_t* pixels, uint32_t width, uint32_
     settings.workers = workers;
     settings.progress = reportProgress;
     settings.cancel = shouldCancel;
-    return (int)kelvorin_filter(&image, NULL, &settings);
+    return (int)kelvorin_filter_copy(&from, &to, NULL, &settings);
 }

@@ -81,15 +81,16 @@ export class Core {
     return { pointer, count };
   }
 
-  // Filters image (pointer, width, height, channels) in place on every
-  // worker; onProgress(done, total) and isCancelled() are called on this
-  // thread while it runs. Returns a Status.
-  filter(image, settings, onProgress, isCancelled) {
+  // Writes into destination (a pointer to room for the image's bytes)
+  // image (pointer, width, height, channels) filtered on every worker,
+  // leaving image as it is; onProgress(done, total) and isCancelled() are
+  // called on this thread while it runs. Returns a Status.
+  filter(image, destination, settings, onProgress, isCancelled) {
     this.onProgress = onProgress;
     this.isCancelled = isCancelled;
     try {
-      return this.module._morvane_filter(image.pointer, image.width, image.height, layoutOf[image.channels],
-        settings.light, settings.dark, settings.method, this.workers);
+      return this.module._morvane_filter(image.pointer, destination, image.width, image.height,
+        layoutOf[image.channels], settings.light, settings.dark, settings.method, this.workers);
     } finally {
       this.onProgress = null;
       this.isCancelled = null;

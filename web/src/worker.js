@@ -80,19 +80,19 @@ function preview(request) {
   }
 }
 
-// Filters a copy of the image (the original stays for the preview) and
-// encodes it. Progress goes to the page at most every 50 ms.
+// Filters the image into a block of its own (the original stays for the
+// preview, and is what a cancel goes back to) and encodes it. Progress goes
+// to the page at most every 50 ms.
 function download(request) {
   if (!image) {
     return null;
   }
   const length = image.width * image.height * image.channels;
-  const copy = core.allocate(length);
-  if (copy === 0) {
+  const filtered = core.allocate(length);
+  if (filtered === 0) {
     throw new ImageError(noMemory);
   }
   try {
-    core.bytes(copy, length).set(core.bytes(image.pointer, length));
     let reported = 0;
     const onProgress = (done, total) => {
       const now = performance.now();
@@ -103,7 +103,7 @@ function download(request) {
     };
     const isCancelled = () => request.cancel !== null && Atomics.load(request.cancel, 0) !== 0;
     const started = performance.now();
-    const status = core.filter({ ...image, pointer: copy }, request, onProgress, isCancelled);
+    const status = core.filter(image, filtered, request, onProgress, isCancelled);
     const filterMs = performance.now() - started;
     if (status === Status.cancelled) {
       return { type: 'cancelled' };
@@ -115,10 +115,10 @@ function download(request) {
       throw new Error(`the filter failed (status ${status})`);
     }
     postMessage({ type: 'encoding', filterMs });
-    const blob = encodePng(core.bytes(copy, length), image.width, image.height, image.channels);
+    const blob = encodePng(core.bytes(filtered, length), image.width, image.height, image.channels);
     return { type: 'downloaded', blob, name: downloadName(image.name) };
   } finally {
-    core.release(copy);
+    core.release(filtered);
   }
 }
 
