@@ -90,8 +90,8 @@ struct WasmSimd {
 // read as signed is value - 32768 and the carry stays below the multiplier
 // (< 32768) for every jumpable word. The whole step lacks multiplier x 32768,
 // which has no low half (the multiplier is even); one addition in 16-bit
-// halves puts it in the carry and flips bit 15 of the new value again. Each
-// pixel's code so comes with bit 2j + 1 flipped, set right once per pixel.
+// halves puts it in the carry and flips bit 15 of the new value again; the
+// code bits are taken before that flip.
 // The same draws as the template's 16-bit step, lane for lane.
 static_assert(kUpperMultiplier % 2 == 0 && kUpperMultiplier < 32768,
               "multiplier x 32768 has no low half, and the carry fits a signed 16-bit lane");
@@ -110,27 +110,25 @@ void VectorPasses<WasmSimd>::generate(V value[kRegisters], V carry[kRegisters], 
     // multiplier x 32768, which has no low half, goes to the carry.
     const V offset = wasm_u32x4_splat(((kUpperMultiplier >> 1) << 16) | 0x8000u);
     const V topBits = wasm_u32x4_splat(0xC000u);
-    const V oddBits = wasm_u16x8_splat(0xAAAAu);
     for (uint32_t group = 0; group < count; group += 8) {
         V out[kRegisters][8];
         for (int pixel = 0; pixel < 8; ++pixel) {
-            V code[kRegisters];
             for (int j = 0; j < 8; ++j) {
                 for (uint32_t g = 0; g < kRegisters; ++g) {
                     V bits[2];
                     for (int h = 0; h < 2; ++h) {
-                        V& s = state[g][h];
-                        s = wasm_i16x8_add(wasm_i32x4_dot_i16x8(s, pair), offset);
-                        bits[h] = wasm_v128_and(s, topBits);
+                        // The new value's own bits, before bit 15 is flipped.
+                        const V step = wasm_i32x4_dot_i16x8(state[g][h], pair);
+                        bits[h] = wasm_v128_and(step, topBits);
+                        state[g][h] = wasm_i16x8_add(step, offset);
                     }
                     // Lanes 0..7 of the register in 16 bits (no value
                     // exceeds 0xC000: the narrowing is exact).
                     const V both = wasm_u16x8_narrow_i32x4(bits[0], bits[1]);
-                    code[g] = j == 0 ? both : wasm_v128_or(wasm_u16x8_shr(code[g], 2), both);
+                    // Draw j ends at bits 2j, 2j + 1 after the later shifts.
+                    V& code = out[g][pixel];
+                    code = j == 0 ? both : wasm_v128_or(wasm_u16x8_shr(code, 2), both);
                 }
-            }
-            for (uint32_t g = 0; g < kRegisters; ++g) {
-                out[g][pixel] = wasm_v128_xor(code[g], oddBits);
             }
         }
         for (uint32_t g = 0; g < kRegisters; ++g) {
