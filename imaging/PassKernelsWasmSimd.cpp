@@ -4,7 +4,8 @@
 // runs the module then has: no run-time check. Two steps of the template's
 // by-chance version are replaced for this instruction set (the generator
 // and the pixels by their codes), giving the same bytes: as written for
-// x86 they took about 1.35 times as long in Chromium.
+// x86 they took about 1.35 times as long in Chromium, and a generator
+// stepping by a 32-bit product about 1.8 times as long as this one.
 #include "imaging/PassKernels.h"
 
 #if KELVORIN_WASM_SIMD
@@ -82,40 +83,52 @@ struct WasmSimd {
     }
 };
 
-// The generator in 32-bit lanes: WebAssembly has no high half of a 16-bit
-// product, but the whole step, multiplier x value + carry, fits a 32-bit
-// lane, whose low half is the new value and whose high half the new carry.
+// The generator in 32-bit lanes, each holding (carry << 16) | (value ^
+// 0x8000). WebAssembly has no high half of a 16-bit product, but its dot
+// product of 16-bit pairs, with the pair (multiplier, 1), gives multiplier x
+// (value - 32768) + carry in one instruction: exact, since the flipped value
+// read as signed is value - 32768 and the carry stays below the multiplier
+// (< 32768) for every jumpable word. The whole step lacks multiplier x 32768,
+// which has no low half (the multiplier is even); one addition in 16-bit
+// halves puts it in the carry and flips bit 15 of the new value again; the
+// code bits are taken before that flip.
 // The same draws as the template's 16-bit step, lane for lane.
+static_assert(kUpperMultiplier % 2 == 0 && kUpperMultiplier < 32768,
+              "multiplier x 32768 has no low half, and the carry fits a signed 16-bit lane");
 template <>
 void VectorPasses<WasmSimd>::generate(V value[kRegisters], V carry[kRegisters], uint32_t count,
                                       uint16_t* codes) {
-    // Lanes 0..3 and 4..7 of each register, as (carry << 16) | value.
+    const V flip = wasm_u16x8_splat(0x8000u);
     V state[kRegisters][2];
     for (uint32_t g = 0; g < kRegisters; ++g) {
-        state[g][0] = wasm_i16x8_shuffle(value[g], carry[g], 0, 8, 1, 9, 2, 10, 3, 11);
-        state[g][1] = wasm_i16x8_shuffle(value[g], carry[g], 4, 12, 5, 13, 6, 14, 7, 15);
+        const V flipped = wasm_v128_xor(value[g], flip);
+        state[g][0] = wasm_i16x8_shuffle(flipped, carry[g], 0, 8, 1, 9, 2, 10, 3, 11);
+        state[g][1] = wasm_i16x8_shuffle(flipped, carry[g], 4, 12, 5, 13, 6, 14, 7, 15);
     }
-    const V multiplier = wasm_u32x4_splat(kUpperMultiplier);
+    const V pair = wasm_u32x4_splat((1u << 16) | kUpperMultiplier);
+    // Added in 16-bit halves: 0x8000 flips bit 15 of the value, and
+    // multiplier x 32768, which has no low half, goes to the carry.
+    const V offset = wasm_u32x4_splat(((kUpperMultiplier >> 1) << 16) | 0x8000u);
     const V topBits = wasm_u32x4_splat(0xC000u);
     for (uint32_t group = 0; group < count; group += 8) {
         V out[kRegisters][8];
         for (int pixel = 0; pixel < 8; ++pixel) {
-            V code[kRegisters][2];
             for (int j = 0; j < 8; ++j) {
                 for (uint32_t g = 0; g < kRegisters; ++g) {
+                    V bits[2];
                     for (int h = 0; h < 2; ++h) {
-                        V& s = state[g][h];
-                        s = wasm_i32x4_add(
-                            wasm_i32x4_mul(wasm_u32x4_shr(wasm_i32x4_shl(s, 16), 16), multiplier),
-                            wasm_u32x4_shr(s, 16));
-                        const V bits = wasm_v128_and(s, topBits);
-                        code[g][h] =
-                            j == 0 ? bits : wasm_v128_or(wasm_u32x4_shr(code[g][h], 2), bits);
+                        // The new value's own bits, before bit 15 is flipped.
+                        const V step = wasm_i32x4_dot_i16x8(state[g][h], pair);
+                        bits[h] = wasm_v128_and(step, topBits);
+                        state[g][h] = wasm_i16x8_add(step, offset);
                     }
+                    // Lanes 0..7 of the register in 16 bits (no value
+                    // exceeds 0xC000: the narrowing is exact).
+                    const V both = wasm_u16x8_narrow_i32x4(bits[0], bits[1]);
+                    // Draw j ends at bits 2j, 2j + 1 after the later shifts.
+                    V& code = out[g][pixel];
+                    code = j == 0 ? both : wasm_v128_or(wasm_u16x8_shr(code, 2), both);
                 }
-            }
-            for (uint32_t g = 0; g < kRegisters; ++g) {
-                out[g][pixel] = wasm_u16x8_narrow_i32x4(code[g][0], code[g][1]);
             }
         }
         for (uint32_t g = 0; g < kRegisters; ++g) {
@@ -123,7 +136,8 @@ void VectorPasses<WasmSimd>::generate(V value[kRegisters], V carry[kRegisters], 
         }
     }
     for (uint32_t g = 0; g < kRegisters; ++g) {
-        value[g] = wasm_i16x8_shuffle(state[g][0], state[g][1], 0, 2, 4, 6, 8, 10, 12, 14);
+        const V flipped = wasm_i16x8_shuffle(state[g][0], state[g][1], 0, 2, 4, 6, 8, 10, 12, 14);
+        value[g] = wasm_v128_xor(flipped, flip);
         carry[g] = wasm_i16x8_shuffle(state[g][0], state[g][1], 1, 3, 5, 7, 9, 11, 13, 15);
     }
 }
