@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "command/FilterFile.h"
+#include "command/FilterStage.h"
 
 unsigned processorsAvailable() {
     cpu_set_t set;
@@ -28,10 +29,12 @@ unsigned processorsAvailable() {
 size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBar& bar) {
     const unsigned threads = options.threads != 0 ? options.threads : processorsAvailable();
     const size_t atOnce = std::min<size_t>(jobs.size(), threads);
-    // One file: libvips' threads decode, filter and encode it together.
-    // Several: the threads shared among the files at work, each file's
-    // decoder and encoder on threads of their own.
-    const unsigned perFile = std::max(1u, static_cast<unsigned>(threads / atOnce));
+    // One file: libvips' threads decode, filter and encode it together, as
+    // many as keep pace with its decoder. Several: the threads shared among
+    // the files at work, each file's decoder and encoder on threads of their
+    // own.
+    const unsigned perFile = std::min(std::max(1u, static_cast<unsigned>(threads / atOnce)),
+                                      stageThreads(options.light, options.dark, options.method));
     vips_concurrency_set(static_cast<int>(perFile));
 
     std::atomic<size_t> next{0};

@@ -83,7 +83,7 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
     settings.filter.method = options.method;
     settings.filter.random = options.random;
     settings.rect = options.hasRect ? &options.rect : nullptr;
-    settings.oneThread = threads == 1;
+    settings.pieces = stagePieces(threads, options.light, options.dark, options.method);
     // The library judges the rectangle against this image before anything
     // is written.
     const uint32_t width = static_cast<uint32_t>(in->Xsize);

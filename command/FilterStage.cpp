@@ -142,6 +142,22 @@ int stripHeight(const kelvorin_settings& filter) {
 
 }  // namespace
 
+unsigned stageThreads(int light, int dark, int method) {
+    // Measured on a 24 MP JPEG with AVX2 (15 processors): at Light 8 Dark 8
+    // method 1 keeps pace with the decoder on 4 threads and method 2, some
+    // four times the work, on 8; the work follows light + dark. Two threads
+    // beside the filter's are the decoder's and the encoder's.
+    const int cost = (light + dark) * (method == 2 ? 3 : 1);
+    return 2 + static_cast<unsigned>((cost + 7) / 8);
+}
+
+StagePieces stagePieces(unsigned threads, int light, int dark, int method) {
+    if (threads <= 1) {
+        return StagePieces::tallStrips;
+    }
+    return threads >= stageThreads(light, dark, method) ? StagePieces::strips : StagePieces::tiles;
+}
+
 void StageFailure::record(Kind kind, const std::string& text) {
     const std::lock_guard<std::mutex> guard(lock_);
     // After a failure libvips stops every thread, most without a word: the
@@ -168,19 +184,20 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY_ALPHA, KELVORIN_RGB,
                                               KELVORIN_RGBA};
     VipsImageRef stageImage(vips_image_new());
-    // Several threads: libvips' tiles of 128 x 128, which its threads take
-    // in turn. Their margins cost less than those of the strips of 16 rows
-    // it gives a strip stage (Light 8 Dark 8, method 2, 24 MP: 0.83 s of
-    // work against 1.28 s), and their scratch is small (the strips' took
-    // 2.5 times the peak memory); a cache asking the stage for taller
-    // strips would compute each on one thread while the others wait for
-    // it. One thread: strips of 16 rows from the cache below, which asks
-    // the stage for tall strips (the widest reach costs half what tiles
-    // do).
-    if (vips_image_pipelinev(
-            stageImage.get(),
-            settings.oneThread ? VIPS_DEMAND_STYLE_FATSTRIP : VIPS_DEMAND_STYLE_SMALLTILE, in,
-            nullptr) != 0) {
+    // Strips of 16 rows, libvips' own for a strip stage, which its threads
+    // take in turn in the order the saver writes them, so that the decoder
+    // runs ahead of them all: the fastest when the threads keep up with it
+    // (stageThreads). Their margins cost more than those of tiles of
+    // 128 x 128 (Light 8 Dark 8, 24 MP: three times the strip's rows against
+    // 1.6 times the tile's pixels), so a file with fewer threads takes tiles.
+    // A cache asking the stage for taller strips would compute each on one
+    // thread while the others wait for it. One thread: strips of 16 rows
+    // from the cache below, which asks the stage for tall strips (the widest
+    // reach costs half what tiles do).
+    if (vips_image_pipelinev(stageImage.get(),
+                             settings.pieces == StagePieces::tiles ? VIPS_DEMAND_STYLE_SMALLTILE
+                                                                   : VIPS_DEMAND_STYLE_FATSTRIP,
+                             in, nullptr) != 0) {
         error = messages->take();
         return VipsImageRef();
     }
@@ -198,7 +215,7 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
         error = messages->take();
         return VipsImageRef();
     }
-    if (!settings.oneThread) {
+    if (settings.pieces != StagePieces::tallStrips) {
         return stageImage;
     }
     // One thread: the strips libvips asks for are 16 rows, whose margins

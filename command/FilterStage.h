@@ -38,13 +38,26 @@ class StageFailure {
     std::string text_;
 };
 
+// How the stage's pieces are cut (see FilterStage.cpp).
+enum class StagePieces {
+    tallStrips,  // one thread a file: strips of many rows, one at a time
+    strips,      // as many threads as keep up with the decoder: strips of 16 rows
+    tiles,       // fewer: tiles of 128 x 128, whose margins cost least
+};
+
 struct StageSettings {
     kelvorin_settings filter;             // light, dark, method, random; no callbacks
     const kelvorin_rect* rect = nullptr;  // null: the whole image
-    // The pieces libvips asks for on several threads are tiles; with one
-    // thread a file they are strips of many rows (see FilterStage.cpp).
-    bool oneThread = false;
+    StagePieces pieces = StagePieces::tiles;
 };
+
+// The threads a file needs so that its filter keeps pace with its decoder
+// and encoder, for these settings: more only hold scratch and take turns at
+// the decoder.
+unsigned stageThreads(int light, int dark, int method);
+
+// The pieces for a file on `threads` threads.
+StagePieces stagePieces(unsigned threads, int light, int dark, int method);
 
 // The stage over in (8-bit, 1 to 4 bands; the caller has checked the
 // rectangle and settings with kelvorin_region_input), with in's metadata.
