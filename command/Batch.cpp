@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "command/FilterFile.h"
-#include "command/FilterStage.h"
 
 unsigned processorsAvailable() {
     cpu_set_t set;
@@ -29,12 +28,10 @@ unsigned processorsAvailable() {
 size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBar& bar) {
     const unsigned threads = options.threads != 0 ? options.threads : processorsAvailable();
     const size_t atOnce = std::min<size_t>(jobs.size(), threads);
-    // One file: libvips' threads decode, filter and encode it together, as
-    // many as keep pace with its decoder. Several: the threads shared among
-    // the files at work, each file's decoder and encoder on threads of their
-    // own.
-    const unsigned perFile = std::min(std::max(1u, static_cast<unsigned>(threads / atOnce)),
-                                      stageThreads(options.light, options.dark, options.method));
+    // One file: libvips' threads decode, filter and encode it together.
+    // Several: the threads shared among the files at work, each file's
+    // decoder and encoder on threads of their own.
+    const unsigned perFile = std::max(1u, static_cast<unsigned>(threads / atOnce));
     vips_concurrency_set(static_cast<int>(perFile));
 
     std::atomic<size_t> next{0};
@@ -46,7 +43,7 @@ size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBa
             std::string error;
             bool done = false;
             try {
-                done = filterFile(jobs[i], options, perFile, bar, i, error);
+                done = filterFile(jobs[i], options, perFile, atOnce == 1, bar, i, error);
             } catch (const std::bad_alloc&) {
                 error = "out of memory";
             } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "command/FilterFile.h"
 
 #include <sys/stat.h>
+#include <vips/vips.h>
 
 #include <cerrno>
 #include <cstring>
@@ -49,8 +50,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 }  // namespace
 
-bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
-                size_t index, std::string& error) {
+bool filterFile(const Job& job, const Options& options, unsigned threads, bool alone,
+                ProgressBar& bar, size_t index, std::string& error) {
     struct stat input {};
     if (::stat(job.input.c_str(), &input) != 0) {
         error = std::strerror(errno);
@@ -83,7 +84,16 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, Progre
     settings.filter.method = options.method;
     settings.filter.random = options.random;
     settings.rect = options.hasRect ? &options.rect : nullptr;
-    settings.pieces = stagePieces(threads, options.light, options.dark, options.method);
+    settings.pieces =
+        stagePieces(threads, decodedAsJpeg(in.get()), options.light, options.dark, options.method);
+    if (settings.pieces == StagePieces::strips) {
+        settings.threads = stageThreads(options.light, options.dark, options.method);
+        if (alone) {
+            // libvips sizes its buffers by its thread count, not only its
+            // threads by the image's hint.
+            vips_concurrency_set(static_cast<int>(settings.threads));
+        }
+    }
     // The library judges the rectangle against this image before anything
     // is written.
     const uint32_t width = static_cast<uint32_t>(in->Xsize);

@@ -12,7 +12,8 @@
 #include "command/Options.h"
 #include "command/ProgressBar.h"
 
-// threads: libvips' threads for this file. error: why the file failed,
-// for the user.
-bool filterFile(const Job& job, const Options& options, unsigned threads, ProgressBar& bar,
-                size_t index, std::string& error);
+// threads: libvips' threads for this file; alone: no other file is at
+// work meanwhile, so that the file may set libvips' thread count. error:
+// why the file failed, for the user.
+bool filterFile(const Job& job, const Options& options, unsigned threads, bool alone,
+                ProgressBar& bar, size_t index, std::string& error);

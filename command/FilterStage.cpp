@@ -151,11 +151,12 @@ unsigned stageThreads(int light, int dark, int method) {
     return 2 + static_cast<unsigned>((cost + 7) / 8);
 }
 
-StagePieces stagePieces(unsigned threads, int light, int dark, int method) {
+StagePieces stagePieces(unsigned threads, bool jpeg, int light, int dark, int method) {
     if (threads <= 1) {
         return StagePieces::tallStrips;
     }
-    return threads >= stageThreads(light, dark, method) ? StagePieces::strips : StagePieces::tiles;
+    return jpeg && threads >= stageThreads(light, dark, method) ? StagePieces::strips
+                                                                : StagePieces::tiles;
 }
 
 void StageFailure::record(Kind kind, const std::string& text) {
@@ -184,16 +185,20 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY_ALPHA, KELVORIN_RGB,
                                               KELVORIN_RGBA};
     VipsImageRef stageImage(vips_image_new());
-    // Strips of 16 rows, libvips' own for a strip stage, which its threads
-    // take in turn in the order the saver writes them, so that the decoder
-    // runs ahead of them all: the fastest when the threads keep up with it
-    // (stageThreads). Their margins cost more than those of tiles of
-    // 128 x 128 (Light 8 Dark 8, 24 MP: three times the strip's rows against
-    // 1.6 times the tile's pixels), so a file with fewer threads takes tiles.
-    // A cache asking the stage for taller strips would compute each on one
-    // thread while the others wait for it. One thread: strips of 16 rows
-    // from the cache below, which asks the stage for tall strips (the widest
-    // reach costs half what tiles do).
+    // Tiles of 128 x 128, which libvips' threads take in turn: their
+    // margins cost least (Light 8 Dark 8, 24 MP: 1.6 times the tile's
+    // pixels, where a strip of 16 rows reads three times its rows), so they
+    // are the fastest where the filter's work is the pace (an uncompressed
+    // TIFF) or the decoder is slow enough for any pieces (PNG). A JPEG's
+    // sequential decoder is the pace, and libvips' threads take turns at it
+    // for each tile: strips of 16 rows, taken in the order the saver writes
+    // them on no more threads than keep pace with the decoder
+    // (stageThreads), run at the decoder's own pace (method 1: 1.0 times
+    // `vips copy` against 1.35 with tiles) in the same memory. A cache asking
+    // the stage for taller strips would compute each on one thread while the
+    // others wait for it. One thread: strips of 16 rows from the cache below,
+    // which asks the stage for tall strips (the widest reach costs half what
+    // tiles do).
     if (vips_image_pipelinev(stageImage.get(),
                              settings.pieces == StagePieces::tiles ? VIPS_DEMAND_STYLE_SMALLTILE
                                                                    : VIPS_DEMAND_STYLE_FATSTRIP,
@@ -214,6 +219,12 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                             stage) != 0) {
         error = messages->take();
         return VipsImageRef();
+    }
+    if (settings.pieces == StagePieces::strips) {
+        // The saver's threads for this image alone (libvips reads the hint
+        // when it starts them).
+        vips_image_set_int(stageImage.get(), VIPS_META_CONCURRENCY,
+                           static_cast<int>(settings.threads));
     }
     if (settings.pieces != StagePieces::tallStrips) {
         return stageImage;

@@ -41,23 +41,25 @@ class StageFailure {
 // How the stage's pieces are cut (see FilterStage.cpp).
 enum class StagePieces {
     tallStrips,  // one thread a file: strips of many rows, one at a time
-    strips,      // as many threads as keep up with the decoder: strips of 16 rows
-    tiles,       // fewer: tiles of 128 x 128, whose margins cost least
+    strips,      // strips of 16 rows on the threads that keep pace with a JPEG decoder
+    tiles,       // tiles of 128 x 128 on every thread, whose margins cost least
 };
 
 struct StageSettings {
     kelvorin_settings filter;             // light, dark, method, random; no callbacks
     const kelvorin_rect* rect = nullptr;  // null: the whole image
     StagePieces pieces = StagePieces::tiles;
+    unsigned threads = 1;  // libvips' threads for the file
 };
 
-// The threads a file needs so that its filter keeps pace with its decoder
-// and encoder, for these settings: more only hold scratch and take turns at
-// the decoder.
+// The threads a file needs so that its filter keeps pace with a JPEG
+// decoder and the encoder, for these settings: more only hold scratch and
+// take turns at the decoder.
 unsigned stageThreads(int light, int dark, int method);
 
-// The pieces for a file on `threads` threads.
-StagePieces stagePieces(unsigned threads, int light, int dark, int method);
+// The pieces for a file on `threads` threads, decoded by libvips' JPEG
+// loader or not.
+StagePieces stagePieces(unsigned threads, bool jpeg, int light, int dark, int method);
 
 // The stage over in (8-bit, 1 to 4 bands; the caller has checked the
 // rectangle and settings with kelvorin_region_input), with in's metadata.

@@ -1,5 +1,7 @@
 #include "command/ImageFile.h"
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -102,4 +104,11 @@ bool writeImage(VipsImage* image, const std::string& path, const std::string& sa
         return false;
     }
     return true;
+}
+
+bool decodedAsJpeg(VipsImage* image) {
+    const char* loader = nullptr;
+    return vips_image_get_typeof(image, VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(image, VIPS_META_LOADER, &loader) == 0 &&
+           std::strncmp(loader, "jpegload", 8) == 0;
 }

@@ -23,6 +23,9 @@ struct CodingProgress {
 // truncated or damaged file fails the write, never gives grey).
 VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error);
 
+// Whether libvips decodes the image with its JPEG loader.
+bool decodedAsJpeg(VipsImage* image);
+
 // Writes image (of the input's bands, with its metadata) to path, whose
 // extension picks the format; saveOptions, "[...]" or empty, go to the
 // saver. Reports progress as libvips computes the image. On failure,
