@@ -1,8 +1,9 @@
 // The command streams each file through libvips, the filter a stage that
 // computes pieces of the image from the input around them: tiles when
-// several threads work on a file, tall strips when one does. Whatever the
-// pieces, the result is the library's over the whole decoded image; and a
-// file that turns out damaged as it streams fails whole.
+// several threads work on a file, strips of 16 rows for a JPEG with the
+// threads to keep pace with its decoder, tall strips when one thread does.
+// Whatever the pieces, the result is the library's over the whole decoded
+// image; and a file that turns out damaged as it streams fails whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,7 @@ struct PieceCase {
 const PieceCase kPieces[] = {
     {"tall.png", 300, 1800, 3, 9, 7, 2, nullptr},
     {"tall-gray.jpg", 200, 1500, 1, 8, 8, 1, nullptr},
+    {"tall.jpg", 260, 1400, 3, 3, 9, 2, "11,50,200,1300"},
     {"tall-graya.png", 170, 1300, 2, 5, 6, 2, "5,100,150,1100"},
     {"tall-rgba.png", 150, 1000, 4, 32, 32, 1, nullptr},
     {"tiled.tif[tile,tile-width=64,tile-height=64,compression=deflate]", 400, 300, 3, 12, 3, 2,
@@ -63,8 +65,9 @@ TEST_F(MorvaneStreaming, PiecesOfAnyShapeGiveTheWholeImagesResult) {
         const kelvorin_rect rect = c.rect != nullptr ? parseRect(c.rect) : kelvorin_rect{};
         const Pixels expected = libraryResult(decoded, settingsOf(c.light, c.dark, c.method),
                                               c.rect != nullptr ? &rect : nullptr);
-        // One thread: tall strips; several: tiles.
-        for (const char* threads : {"1", "3"}) {
+        // One thread: tall strips; three: tiles; sixteen: strips for a JPEG
+        // (as many threads as keep pace with its decoder), tiles otherwise.
+        for (const char* threads : {"1", "3", "16"}) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
             std::vector<std::string> args = {
                 "--light",  std::to_string(c.light),  "--dark",    std::to_string(c.dark),
