@@ -272,7 +272,7 @@ TEST_F(MorvaneCommand, SixteenBitInputIsRefusedWithAClearMessage) {
 TEST_F(MorvaneCommand, CtrlCDuringALongFileLeavesNoOutputAndNoTemporary) {
     // Long enough to be at work when the signal comes: the heaviest
     // settings on one thread.
-    ASSERT_TRUE(saveImage(noiseImage(1600, 1200, 3, 3), path("big.png")));
+    ASSERT_TRUE(saveImage(noiseImage(4000, 3000, 3, 3), path("big.png")));
     for (const bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "batch" : "one file");
         fs::create_directory(path("out"));
