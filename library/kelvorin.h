@@ -130,8 +130,9 @@ KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const 
  * that keep the original anyway (an undo, a before-and-after view), this
  * saves kelvorin_filter's copy for a cancel: on a cancel or any error once
  * the arguments passed their checks, destination holds source's pixels,
- * and source serves as that copy. destination must not overlap source.
- * The random state travels as for kelvorin_filter. */
+ * and source serves as that copy. The bytes between destination's rows
+ * are not touched. destination must not overlap source. The random state
+ * travels as for kelvorin_filter. */
 KELVORIN_API kelvorin_status kelvorin_filter_copy(const kelvorin_image* source,
                                                   const kelvorin_image* destination,
                                                   const kelvorin_rect* rect,
