@@ -304,7 +304,7 @@ std::string registrationProblem() {
         return "no description";
     }
     guint count = 0;
-    GParamSpec** properties = gegl_operation_list_properties(op, &count);
+    auto** properties = gegl_operation_list_properties(op, &count);
     std::string names;
     for (guint i = 0; i < count; ++i) {
         names += std::string(names.empty() ? "" : " ") + g_param_spec_get_name(properties[i]);
@@ -314,15 +314,14 @@ std::string registrationProblem() {
         return "the properties are " + names;
     }
     for (const char* name : {"light", "dark"}) {
-        GParamSpec* property = gegl_operation_find_property(op, name);
-        const GParamSpecInt* range =
-            G_IS_PARAM_SPEC_INT(property) ? G_PARAM_SPEC_INT(property) : nullptr;
+        auto* property = gegl_operation_find_property(op, name);
+        const auto* range = G_IS_PARAM_SPEC_INT(property) ? G_PARAM_SPEC_INT(property) : nullptr;
         if (range == nullptr || range->minimum != 0 || range->maximum != 32 ||
             range->default_value != 8) {
             return std::string(name) + " is not an int of 0 to 32, default 8";
         }
     }
-    GParamSpec* method = gegl_operation_find_property(op, "method");
+    auto* method = gegl_operation_find_property(op, "method");
     if (!G_IS_PARAM_SPEC_ENUM(method)) {
         return "method is no enum";
     }
