@@ -86,13 +86,11 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, bool a
     settings.rect = options.hasRect ? &options.rect : nullptr;
     settings.pieces =
         stagePieces(threads, decodedAsJpeg(in.get()), options.light, options.dark, options.method);
-    if (settings.pieces == StagePieces::strips) {
-        settings.threads = stageThreads(options.light, options.dark, options.method);
-        if (alone) {
-            // libvips sizes its buffers by its thread count, not only its
-            // threads by the image's hint.
-            vips_concurrency_set(static_cast<int>(settings.threads));
-        }
+    if (settings.pieces == StagePieces::strips && alone) {
+        // libvips sizes its buffers by its thread count, not only its
+        // threads by the stage's hint.
+        vips_concurrency_set(
+            static_cast<int>(stageThreads(options.light, options.dark, options.method)));
     }
     // The library judges the rectangle against this image before anything
     // is written.

@@ -223,8 +223,10 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     if (settings.pieces == StagePieces::strips) {
         // The saver's threads for this image alone (libvips reads the hint
         // when it starts them).
-        vips_image_set_int(stageImage.get(), VIPS_META_CONCURRENCY,
-                           static_cast<int>(settings.threads));
+        vips_image_set_int(
+            stageImage.get(), VIPS_META_CONCURRENCY,
+            static_cast<int>(
+                stageThreads(settings.filter.light, settings.filter.dark, settings.filter.method)));
     }
     if (settings.pieces != StagePieces::tallStrips) {
         return stageImage;

@@ -49,7 +49,6 @@ struct StageSettings {
     kelvorin_settings filter;             // light, dark, method, random; no callbacks
     const kelvorin_rect* rect = nullptr;  // null: the whole image
     StagePieces pieces = StagePieces::tiles;
-    unsigned threads = 1;  // libvips' threads for the file
 };
 
 // The threads a file needs so that its filter keeps pace with a JPEG

@@ -108,7 +108,6 @@ EMSCRIPTEN_KEEPALIVE int morvane_preview(const uint8_t* pixels, uint32_t width, 
     job.settings.method = method;
 
     unsigned strips = h / MIN_STRIP_ROWS;
-    strips = strips < 1 ? 1 : strips;
     strips = strips > count ? count : strips;
     strips = strips > MAX_STRIPS ? MAX_STRIPS : strips;
     strips = strips < 1 ? 1 : strips;
