@@ -17,22 +17,6 @@ int layoutValue(const kelvorin_image& image) {
     return value;
 }
 
-unsigned channelsOf(int layout) {
-    switch (layout) {
-        case KELVORIN_GRAY:
-            return 1;
-        case KELVORIN_GRAY_ALPHA:
-            return 2;
-        case KELVORIN_RGB:
-            return 3;
-        case KELVORIN_RGBA:
-        case KELVORIN_BGRA:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 constexpr int kMaxIterations = 32;
 
 bool iterationsInRange(int count) {
@@ -46,7 +30,7 @@ kelvorin_status checkImage(const kelvorin_image* image, ImageShape& shape) {
         return KELVORIN_ERROR_NULL_ARGUMENT;
     }
     const int layout = layoutValue(*image);
-    const unsigned channels = channelsOf(layout);
+    const unsigned channels = kelvorin_layout_channels(layout);
     if (channels == 0) {
         return KELVORIN_ERROR_BAD_LAYOUT;
     }

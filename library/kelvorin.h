@@ -25,7 +25,7 @@ extern "C" {
 #endif
 
 #define KELVORIN_VERSION_MAJOR 1
-#define KELVORIN_VERSION_MINOR 2
+#define KELVORIN_VERSION_MINOR 3
 #define KELVORIN_VERSION_PATCH 0
 
 typedef enum kelvorin_status {
@@ -52,6 +52,11 @@ typedef enum kelvorin_layout {
     KELVORIN_BGRA = 4,
     KELVORIN_GRAY_ALPHA = 5
 } kelvorin_layout;
+
+/* The bytes a pixel of layout takes (its channels): 1, 2, 3 or 4, or 0 for a
+ * value that is not one of kelvorin_layout. Taken as an int, so that any
+ * value a caller holds may be asked about. */
+KELVORIN_API unsigned kelvorin_layout_channels(int layout);
 
 typedef struct kelvorin_image {
     uint8_t* pixels; /* the top-left pixel */

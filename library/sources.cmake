@@ -1,6 +1,7 @@
 # The library's sources (from the source root), shared by its native build
 # (library/CMakeLists.txt) and the web page's WebAssembly core (web/).
 set(KELVORIN_LIBRARY_SOURCES
+    library/LayoutChannels.cpp
     library/ArgumentChecks.cpp
     library/HeapPixelMemory.cpp
     library/InterleavedPixels.cpp

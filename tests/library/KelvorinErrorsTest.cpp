@@ -211,7 +211,25 @@ TEST(KelvorinStatus, EveryCodeHasItsMessage) {
     }
     EXPECT_STREQ(statusMessageOfCode(-1), "unknown status");
     EXPECT_STREQ(statusMessageOfCode(1000), "unknown status");
-    EXPECT_STREQ(kelvorin_version(), "1.2.0");
+    EXPECT_STREQ(kelvorin_version(), "1.3.0");
+}
+
+TEST(KelvorinLayout, ChannelsOfEveryLayoutAndOfOtherValues) {
+    const struct {
+        int layout;
+        unsigned channels;
+    } cases[] = {{KELVORIN_GRAY, 1},
+                 {KELVORIN_GRAY_ALPHA, 2},
+                 {KELVORIN_RGB, 3},
+                 {KELVORIN_RGBA, 4},
+                 {KELVORIN_BGRA, 4},
+                 {0, 0},
+                 {6, 0},
+                 {-1, 0},
+                 {1 << 30, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(kelvorin_layout_channels(c.layout), c.channels) << c.layout;
+    }
 }
 
 }  // namespace

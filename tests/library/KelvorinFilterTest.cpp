@@ -18,11 +18,8 @@
 #include "imaging/PixelBuffer.h"
 #include "imaging/RandomGenerator.h"
 #include "library/kelvorin.h"
-#include "tests/library/TestLayouts.h"
 
 namespace {
-
-using testlayouts::channelsOf;
 
 // An interleaved image in a block of exactly the bytes it spans (so that
 // AddressSanitizer sees any access past its last row), `offset` bytes into
@@ -33,8 +30,9 @@ struct TestImage {
 
     TestImage(uint32_t width, uint32_t height, kelvorin_layout layout, size_t padding,
               size_t offset, uint32_t seed) {
-        const size_t stride = size_t(width) * channelsOf(layout) + padding;
-        const size_t span = size_t(height - 1) * stride + size_t(width) * channelsOf(layout);
+        const size_t stride = size_t(width) * kelvorin_layout_channels(layout) + padding;
+        const size_t span =
+            size_t(height - 1) * stride + size_t(width) * kelvorin_layout_channels(layout);
         block.resize(offset + span);
         std::mt19937 rng(seed);
         for (uint8_t& byte : block) {
@@ -46,14 +44,15 @@ struct TestImage {
     TestImage& operator=(const TestImage&) = delete;
 
     uint8_t* at(uint32_t x, uint32_t y) const {
-        return image.pixels + size_t(y) * image.stride + size_t(x) * channelsOf(image.layout);
+        return image.pixels + size_t(y) * image.stride +
+               size_t(x) * kelvorin_layout_channels(image.layout);
     }
 };
 
 // The pixels' bytes of every row of image (as it lies in block), without
 // the bytes between rows.
 std::vector<uint8_t> rowsOf(const std::vector<uint8_t>& block, const TestImage& image) {
-    const size_t row = size_t(image.image.width) * channelsOf(image.image.layout);
+    const size_t row = size_t(image.image.width) * kelvorin_layout_channels(image.image.layout);
     const size_t offset = size_t(image.image.pixels - image.block.data());
     std::vector<uint8_t> rows;
     for (uint32_t y = 0; y < image.image.height; ++y) {
@@ -79,7 +78,7 @@ Reference plainRun(const TestImage& input, const kelvorin_rect& rect, int light,
                    int method, kelvorin_random_state start) {
     const uint32_t w = input.image.width;
     const uint32_t h = input.image.height;
-    const unsigned channels = channelsOf(input.image.layout);
+    const unsigned channels = kelvorin_layout_channels(input.image.layout);
     std::vector<uint32_t> first(size_t(w) * h), second(size_t(w) * h);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {

@@ -12,11 +12,8 @@
 
 #include "library/HeapPixelMemory.h"
 #include "library/kelvorin.h"
-#include "tests/library/TestLayouts.h"
 
 namespace {
-
-using testlayouts::channelsOf;
 
 // Pixels in a block of exactly the bytes they span: AddressSanitizer sees
 // any access past the last row's pixels, where the padding of the other
@@ -26,7 +23,7 @@ struct Pixels {
     kelvorin_image image;
 
     Pixels(uint32_t width, uint32_t height, kelvorin_layout layout, size_t padding, size_t offset) {
-        const size_t row = size_t(width) * channelsOf(layout);
+        const size_t row = size_t(width) * kelvorin_layout_channels(layout);
         const size_t stride = row + padding;
         block.resize(offset + size_t(height - 1) * stride + row);
         std::mt19937 rng(width + height);
@@ -115,7 +112,7 @@ TEST(KelvorinMemory, ARefusalAtAnyRequestChangesNothing) {
                         kelvorin_filter_copy(&pixels.image, &copy.image, &rect, &copySettings);
                     refuseHeapBlockAt(0);
                     if (copyStatus == KELVORIN_ERROR_NO_MEMORY) {
-                        const size_t row = size_t(70) * channelsOf(l.layout);
+                        const size_t row = size_t(70) * kelvorin_layout_channels(l.layout);
                         for (uint32_t y = 0; y < 45; ++y) {
                             EXPECT_TRUE(std::equal(copy.image.pixels + y * copy.image.stride,
                                                    copy.image.pixels + y * copy.image.stride + row,

@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "library/kelvorin.h"
-#include "tests/library/TestLayouts.h"
 
 namespace {
-
-using testlayouts::channelsOf;
 
 // An interleaved image with rows `padding` bytes longer than its pixels.
 struct Picture {
@@ -33,10 +30,10 @@ struct Picture {
         : width(w),
           height(h),
           layout(l),
-          stride(size_t(w) * channelsOf(l) + padding),
+          stride(size_t(w) * kelvorin_layout_channels(l) + padding),
           bytes(stride * h) {}
     uint8_t* at(uint32_t x, uint32_t y) {
-        return bytes.data() + size_t(y) * stride + size_t(x) * channelsOf(layout);
+        return bytes.data() + size_t(y) * stride + size_t(x) * kelvorin_layout_channels(layout);
     }
     kelvorin_image image() { return kelvorin_image{bytes.data(), width, height, stride, layout}; }
 };
@@ -55,7 +52,7 @@ Picture noise(uint32_t w, uint32_t h, kelvorin_layout layout, uint32_t seed) {
 // `padding` bytes, so that a part's stride differs from its row).
 Picture cut(Picture& from, const kelvorin_rect& rect, size_t padding) {
     Picture part(rect.width, rect.height, from.layout, padding);
-    const size_t row = size_t(rect.width) * channelsOf(from.layout);
+    const size_t row = size_t(rect.width) * kelvorin_layout_channels(from.layout);
     for (uint32_t y = 0; y < rect.height; ++y) {
         std::memcpy(part.at(0, y), from.at(rect.x, rect.y + y), row);
     }
@@ -115,7 +112,7 @@ void filterTile(Picture& source, Picture& result, const kelvorin_rect* rect,
     ASSERT_EQ(kelvorin_filter_region(source.width, source.height, rect, &settings, &input, &output,
                                      scratch),
               KELVORIN_OK);
-    const size_t row = size_t(tile.width) * channelsOf(source.layout);
+    const size_t row = size_t(tile.width) * kelvorin_layout_channels(source.layout);
     for (uint32_t y = 0; y < tile.height; ++y) {
         std::memcpy(result.at(tile.x, tile.y + y), out.at(0, y), row);
     }
@@ -123,7 +120,7 @@ void filterTile(Picture& source, Picture& result, const kelvorin_rect* rect,
 
 std::vector<uint8_t> pixelsOf(Picture& p) {
     std::vector<uint8_t> pixels;
-    const size_t row = size_t(p.width) * channelsOf(p.layout);
+    const size_t row = size_t(p.width) * kelvorin_layout_channels(p.layout);
     for (uint32_t y = 0; y < p.height; ++y) {
         pixels.insert(pixels.end(), p.at(0, y), p.at(0, y) + row);
     }

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "library/kelvorin.h"
-#include "tests/library/TestLayouts.h"
 
 namespace {
-
-using testlayouts::channelsOf;
 
 struct WindowCase {
     const char* name;
@@ -56,7 +53,7 @@ TEST_P(KelvorinWindow, EqualsTheCropOfTheFullRun) {
     const kelvorin_layout layout = std::get<0>(GetParam());
     const kelvorin_rect window = std::get<1>(GetParam()).window;
     const SettingsCase& s = std::get<2>(GetParam());
-    const unsigned channels = channelsOf(layout);
+    const unsigned channels = kelvorin_layout_channels(layout);
     const size_t stride = size_t(kWidth) * channels + 3;
     std::vector<uint8_t> pixels(stride * kHeight);
     std::mt19937 rng(11);
