@@ -91,6 +91,16 @@ void copyImage() {
     std::memcpy(second.pixels, first.pixels, size_t(kImageWidth) * kImageHeight * 4);
 }
 
+// The path the module takes by itself on this processor.
+PassPath fastestPath() {
+    for (PassPath path : {PassPath::avx512, PassPath::avx2}) {
+        if (passPathAvailable(path)) {
+            return path;
+        }
+    }
+    return PassPath::sse2;
+}
+
 template <PassPath path>
 bool setUpIteration(std::string& label) {
     if (!passPathAvailable(path)) {
@@ -147,7 +157,7 @@ RandomState fullRunRandom{kUpperInitialState, kLowerInitialState};
 
 std::string scratchLabel(int method, unsigned workers) {
     heapCounts.peak = 0;
-    runFullPasses(PixelRows{firstBuffer.pixels, firstBuffer.width}, interior, 8, 8, method,
+    runFullPasses(fourByteRows(firstBuffer.pixels, firstBuffer.width), interior, 8, 8, method,
                   fullRunRandom, nullptr, workers);
     const double image = double(kImageWidth) * kImageHeight * 4;
     char text[96];
@@ -158,7 +168,7 @@ std::string scratchLabel(int method, unsigned workers) {
 
 template <int method, unsigned workers>
 bool setUpFullRun(std::string& label) {
-    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    selectPassPath(fastestPath());
     if (!makePair(label)) {
         return false;
     }
@@ -177,7 +187,7 @@ void goOn(void*) {}
 template <int method, unsigned workers>
 void fullRun() {
     const FullRunMonitor monitor{reportNothing, goOn, nullptr};
-    runFullPasses(PixelRows{firstBuffer.pixels, firstBuffer.width}, interior, 8, 8, method,
+    runFullPasses(fourByteRows(firstBuffer.pixels, firstBuffer.width), interior, 8, 8, method,
                   fullRunRandom, &monitor, workers);
 }
 
@@ -220,7 +230,7 @@ std::string previewLabel(unsigned w, unsigned h) {
 
 template <int method>
 bool setUpSmallDocument(std::string& label) {
-    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    selectPassPath(fastestPath());
     workspace.method = method;
     if (!makeDocument(1000, 1000, kPreviewSize, kPreviewSize)) {
         return false;
@@ -232,7 +242,7 @@ bool setUpSmallDocument(std::string& label) {
 // 24 MP, at 100 % (192 x 192) and 200 % (384 x 339) display scale.
 template <int method, unsigned previewWidth, unsigned previewHeight>
 bool setUpCameraDocument(std::string& label) {
-    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    selectPassPath(fastestPath());
     workspace.method = method;
     if (!makeDocument(kImageWidth, kImageHeight, previewWidth, previewHeight)) {
         return false;
@@ -243,7 +253,7 @@ bool setUpCameraDocument(std::string& label) {
 
 template <int method>
 bool setUpLargeDocument(std::string& label) {
-    selectPassPath(passPathAvailable(PassPath::avx2) ? PassPath::avx2 : PassPath::sse2);
+    selectPassPath(fastestPath());
     workspace.method = method;
     // 100 MP, or the largest that fits (a 32-bit process has 2 GB).
     const unsigned sides[][2] = {{10000, 10000}, {9000, 9000}, {8000, 8000},
@@ -277,11 +287,15 @@ std::vector<Case> cases() {
     std::vector<Case> list;
     list.push_back({"memcpy", makePair, copyImage, releaseAll});
     list.push_back(
+        {"method 1 iteration (avx512)", setUpIteration<PassPath::avx512>, iterate<1>, releaseAll});
+    list.push_back(
         {"method 1 iteration (avx2)", setUpIteration<PassPath::avx2>, iterate<1>, releaseAll});
     list.push_back(
         {"method 1 iteration (sse2)", setUpIteration<PassPath::sse2>, iterate<1>, releaseAll});
     list.push_back(
         {"method 1 iteration (scalar)", setUpIteration<PassPath::scalar>, iterate<1>, releaseAll});
+    list.push_back(
+        {"method 2 iteration (avx512)", setUpIteration<PassPath::avx512>, iterate<2>, releaseAll});
     list.push_back(
         {"method 2 iteration (avx2)", setUpIteration<PassPath::avx2>, iterate<2>, releaseAll});
     list.push_back(

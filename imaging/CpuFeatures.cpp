@@ -43,6 +43,11 @@ uint64_t xgetbv0() {
 #define KELVORIN_HAVE_CPUID 0
 #endif
 
+// Bits of XCR0: the SSE and AVX register state, and the mask registers'
+// and the upper halves and upper sixteen of the 512-bit registers'.
+constexpr uint64_t kAvxState = 0x6u;
+constexpr uint64_t kAvx512State = 0xE6u;
+
 bool detectAvx2() {
 #if KELVORIN_HAVE_CPUID
     uint32_t r[4];
@@ -56,8 +61,7 @@ bool detectAvx2() {
     if (!osxsave || !avx) {
         return false;
     }
-    // The system must save the SSE and AVX register state (XCR0 bits 1, 2).
-    if ((xgetbv0() & 0x6u) != 0x6u) {
+    if ((xgetbv0() & kAvxState) != kAvxState) {
         return false;
     }
     cpuid(7, 0, r);
@@ -67,9 +71,31 @@ bool detectAvx2() {
 #endif
 }
 
+bool detectAvx512() {
+#if KELVORIN_HAVE_CPUID
+    if (!cpuHasAvx2() || (xgetbv0() & kAvx512State) != kAvx512State) {
+        return false;
+    }
+    uint32_t r[4];
+    cpuid(7, 0, r);
+    const bool f = (r[1] >> 16) & 1u;
+    const bool bw = (r[1] >> 30) & 1u;
+    const bool vl = (r[1] >> 31) & 1u;
+    const bool vbmi = (r[2] >> 1) & 1u;
+    return f && bw && vl && vbmi;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 bool cpuHasAvx2() {
     static const bool has = detectAvx2();
+    return has;
+}
+
+bool cpuHasAvx512() {
+    static const bool has = detectAvx512();
     return has;
 }

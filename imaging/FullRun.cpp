@@ -84,9 +84,10 @@ void runFullPasses(const PixelRows& image, const PassRegion& region, int32_t lig
     uint32_t carriedUpper = start.upper;
     // The plan's columns from the one left of the region (FullRunPlan.h).
     FullRunPlan plan{};
-    plan.image = image.pixels + (region.left - 1);
-    plan.stride = static_cast<uint32_t>(image.stride);
+    plan.image = image.pixels + size_t(region.left - 1) * bytesPerPixel(image.format);
+    plan.stride = image.stride;
     plan.rowPixels = region.width() + 2;
+    plan.format = image.format;
     plan.region = PassRegion{1, region.top, region.width() + 1, region.bottom};
     plan.lightCount = lightCount;
     plan.total = total;

@@ -16,11 +16,11 @@ struct FullRunBandRows {
     // consecutive rows, and the row on each side of them, lie one after the
     // other. After the sweep it still holds the band's last rows, for the
     // boundary below.
-    uint32_t* ring;
+    uint8_t* ring;
     // Bands after the first: rows bandTop - 1 to bandTop + depth - 1 (depth
     // + 1 rows), the band's first rows as its sweep left them, for the
     // boundary above. Null for the first band.
-    uint32_t* edge;
+    uint8_t* edge;
     // The by-chance codes' room of the vector paths (kByChanceCodes,
     // 16-byte aligned); null where none is needed.
     uint16_t* codes;

@@ -54,8 +54,8 @@ void shapeBatches(FullRunPlan& plan, unsigned depthWanted, unsigned stepWanted) 
     // twice the depth in rows of scratch), then a smaller
     // automatic depth, even where it can be (a batch of an even number of
     // iterations ends in the image without a copy).
-    const uint64_t share = std::max(
-        uint64_t(plan.rowPixels) * (uint64_t(rows) + 2) * 4 / kScratchShare, kScratchFloor);
+    const uint64_t share =
+        std::max(uint64_t(plan.rowBytes()) * (uint64_t(rows) + 2) / kScratchShare, kScratchFloor);
     for (;;) {
         plan.depth = depth;
         plan.ringRows = depth + plan.stepRows + 3;

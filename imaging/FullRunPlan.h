@@ -12,6 +12,7 @@
 #include "imaging/FullRunBandRows.h"
 #include "imaging/PassPath.h"
 #include "imaging/PassRegion.h"
+#include "imaging/PixelFormat.h"
 #include "imaging/WorkerCount.h"
 
 // Iterations per batch at most, and by default: sixteen iterations (Light 8
@@ -43,9 +44,10 @@ constexpr uint64_t kScratchFloor = uint64_t(8) << 20;
 // its columns 0 to rowPixels - 1, so that their scratch follows the
 // region's width, never the image's.
 struct FullRunPlan {
-    uint32_t* image;     // row 0 of the image, at the column left of the region
-    uint32_t stride;     // pixels from one row of the image to the next
+    uint8_t* image;      // row 0 of the image, at the column left of the region
+    std::size_t stride;  // bytes from one row of the image to the next
     uint32_t rowPixels;  // the region's width and its two side columns
+    PixelFormat format;  // of the image's pixels, and of the bands' rows
     PassRegion region;   // in the plan's columns
     uint32_t lightCount;
     uint32_t total;  // iterations
@@ -63,6 +65,10 @@ struct FullRunPlan {
     unsigned bands;
     uint32_t bandTop[kMaxBands + 1];  // band b: rows bandTop[b] .. bandTop[b + 1] - 1
     FullRunBandRows rows[kMaxBands];
+
+    // Bytes of a pixel, and of a band's row (rowPixels of them).
+    uint32_t pixelBytes() const { return bytesPerPixel(format); }
+    std::size_t rowBytes() const { return std::size_t(rowPixels) * pixelBytes(); }
 };
 
 // How many workers to plan for: `workers` when positive, else one per

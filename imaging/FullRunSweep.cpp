@@ -20,28 +20,38 @@ uint32_t larger(uint32_t a, uint32_t b) {
     return a > b ? a : b;
 }
 
-uint32_t* imageRow(const FullRunPlan& plan, uint32_t y) {
+uint8_t* imageRow(const FullRunPlan& plan, uint32_t y) {
     return plan.image + size_t(y) * plan.stride;
 }
 
-uint32_t* ringRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
-    return plan.rows[band].ring + (size_t(y % plan.ringRows) + 1) * plan.rowPixels;
+uint8_t* ringRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
+    return plan.rows[band].ring + (size_t(y % plan.ringRows) + 1) * plan.rowBytes();
 }
 
-uint32_t* edgeRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
-    return plan.rows[band].edge + size_t(y - (plan.bandTop[band] - 1)) * plan.rowPixels;
+uint8_t* edgeRow(const FullRunPlan& plan, unsigned band, uint32_t y) {
+    return plan.rows[band].edge + size_t(y - (plan.bandTop[band] - 1)) * plan.rowBytes();
 }
 
 // Columns region.left - 1 to region.right (the plan's 0 to rowPixels - 1):
 // all that the iterations read.
-void copyColumns(const FullRunPlan& plan, uint32_t* to, const uint32_t* from) {
-    std::memcpy(to, from, size_t(plan.rowPixels) * 4);
+void copyColumns(const FullRunPlan& plan, uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, plan.rowBytes());
 }
 
-// Bytes 0 to 2 of the region's pixels of a row; byte 3 stays the image's.
-void mergeIntoImage(const FullRunPlan& plan, uint32_t* to, const uint32_t* from) {
+// The colour bytes of the region's pixels of a row; a four-byte pixel's
+// byte 3 stays the image's.
+void mergeIntoImage(const FullRunPlan& plan, uint8_t* to, const uint8_t* from) {
+    if (plan.format == PixelFormat::threeBytes) {
+        std::memcpy(to + size_t(plan.region.left) * 3, from + size_t(plan.region.left) * 3,
+                    size_t(plan.region.width()) * 3);
+        return;
+    }
     for (uint32_t x = plan.region.left; x < plan.region.right; ++x) {
-        to[x] = (to[x] & 0xFF000000u) | (from[x] & 0x00FFFFFFu);
+        uint32_t kept, computed;
+        std::memcpy(&kept, to + size_t(x) * 4, 4);
+        std::memcpy(&computed, from + size_t(x) * 4, 4);
+        kept = (kept & 0xFF000000u) | (computed & 0x00FFFFFFu);
+        std::memcpy(to + size_t(x) * 4, &kept, 4);
     }
 }
 
@@ -49,34 +59,34 @@ void mergeIntoImage(const FullRunPlan& plan, uint32_t* to, const uint32_t* from)
 // copies of slot 0 and of the last slot at the block's two ends.
 void refreshRingEnds(const FullRunPlan& plan, unsigned band, uint32_t top, uint32_t bottom) {
     const uint32_t slots = plan.ringRows;
-    uint32_t* ring = plan.rows[band].ring;
+    uint8_t* ring = plan.rows[band].ring;
     if (top % slots == 0) {
-        copyColumns(plan, ring + size_t(slots + 1) * plan.rowPixels, ring + plan.rowPixels);
+        copyColumns(plan, ring + size_t(slots + 1) * plan.rowBytes(), ring + plan.rowBytes());
     }
     if ((bottom - 1) % slots == slots - 1) {
-        copyColumns(plan, ring, ring + size_t(slots) * plan.rowPixels);
+        copyColumns(plan, ring, ring + size_t(slots) * plan.rowBytes());
     }
 }
 
-void storeRingRow(const FullRunPlan& plan, unsigned band, uint32_t y, const uint32_t* from) {
+void storeRingRow(const FullRunPlan& plan, unsigned band, uint32_t y, const uint8_t* from) {
     copyColumns(plan, ringRow(plan, band, y), from);
     refreshRingEnds(plan, band, y, y + 1);
 }
 
 // The first pixel of row y in a place, the row that pointer stands for,
-// and the place's pixels from one row to the next.
+// and the place's bytes from one row to the next.
 struct RowsAt {
-    uint32_t* pixels;
+    uint8_t* pixels;
     uint32_t row;
-    uint32_t stride;
+    size_t stride;
 };
 
 RowsAt rowsAt(const FullRunPlan& plan, Place place, unsigned band, uint32_t y) {
     switch (place) {
         case Place::ring:
-            return RowsAt{ringRow(plan, band, y), y, plan.rowPixels};
+            return RowsAt{ringRow(plan, band, y), y, plan.rowBytes()};
         case Place::edge:
-            return RowsAt{plan.rows[band].edge, plan.bandTop[band] - 1, plan.rowPixels};
+            return RowsAt{plan.rows[band].edge, plan.bandTop[band] - 1, plan.rowBytes()};
         default:
             return RowsAt{plan.image, 0, plan.stride};
     }
@@ -104,7 +114,8 @@ void iterateRows(const FullRunPlan& plan, uint32_t iteration, uint32_t top, uint
                           iteration < plan.lightCount,
                           codes,
                           source.row,
-                          destination.row};
+                          destination.row,
+                          plan.format};
         if (plan.byChance) {
             upperWord = byChanceOn(plan.path, job, upperWord);
         } else {
@@ -212,11 +223,14 @@ void sweepBand(const FullRunPlan& plan, uint32_t first, uint32_t end, unsigned b
             }
             if (j == 0) {
                 // Rows new to the ring: their columns beside the region.
+                const size_t pixel = plan.pixelBytes();
+                const size_t left = size_t(plan.region.left - 1) * pixel;
+                const size_t right = size_t(plan.region.right) * pixel;
                 for (uint32_t y = done[0]; y < limit; ++y) {
-                    const uint32_t* from = imageRow(plan, y);
-                    uint32_t* to = ringRow(plan, band, y);
-                    to[plan.region.left - 1] = from[plan.region.left - 1];
-                    to[plan.region.right] = from[plan.region.right];
+                    const uint8_t* from = imageRow(plan, y);
+                    uint8_t* to = ringRow(plan, band, y);
+                    std::memcpy(to + left, from + left, pixel);
+                    std::memcpy(to + right, from + right, pixel);
                 }
             }
             iterateRows(plan, first + j, done[j], limit, readPlace(j, Place::ring),

@@ -1,5 +1,7 @@
 #include "imaging/LightDarkPasses.h"
 
+#include <cstddef>
+
 #include "imaging/RandomGenerator.h"
 
 PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
@@ -27,9 +29,13 @@ PixelBuffer& runLightDarkIterations(PixelBuffer& first, PixelBuffer& second,
             progress->report(progress->context, i, total);
         }
         if (!region.empty()) {
-            const PassJob job{
-                source->pixels, destination->pixels, source->width, destination->width,
-                region,         i < lightCount,      nullptr};
+            const PassJob job{reinterpret_cast<const uint8_t*>(source->pixels),
+                              reinterpret_cast<uint8_t*>(destination->pixels),
+                              std::size_t(source->width) * 4,
+                              std::size_t(destination->width) * 4,
+                              region,
+                              i < lightCount,
+                              nullptr};
             if (byChanceMethod) {
                 random.upper = byChanceOn(path, job, random.upper);
             } else {

@@ -1,20 +1,23 @@
 // One iteration of the light or dark pass over a region, in several
 // implementations that give identical bytes: a plain scalar one and vector
-// ones (SSE2, and AVX2 where the processor has it; WebAssembly SIMD in a
-// WebAssembly build). LightDarkPasses picks one.
+// ones (SSE2, and AVX2 and AVX-512 where the processor has them;
+// WebAssembly SIMD in a WebAssembly build). PassPath picks one.
 //
-// Contract shared by all of them: for each pixel (x, y) of the region, bytes
-// 0 to 2 of the destination pixel become the source centre's channel moved
-// one step towards the maximum (light) or minimum (dark) of that channel over
-// the neighbours that take part; byte 3 keeps what the destination held, and
-// nothing outside the region is written. Neighbours are visited in the order
-// up-left, up, up-right, left, right, down-left, down, down-right.
+// Contract shared by all of them: for each pixel (x, y) of the region, its
+// colour bytes (0 to 2) in the destination become the source centre's
+// channel moved one step towards the maximum (light) or minimum (dark) of
+// that channel over the neighbours that take part; a four-byte pixel's byte
+// 3 keeps what the destination held, and nothing outside the region is
+// written. Neighbours are visited in the order up-left, up, up-right, left,
+// right, down-left, down, down-right. Every version takes four-byte pixels;
+// the plain, AVX2 and AVX-512 ones take three-byte pixels too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "imaging/PassRegion.h"
+#include "imaging/PixelFormat.h"
 
 // Whether the x86 versions are built: a compiler that targets x86, with SSE2
 // as the baseline. Asked of the target rather than of __SSE2__ alone, which
@@ -36,17 +39,17 @@
 #define KELVORIN_WASM_SIMD 0
 #endif
 
-// Pixel (x, y) of the source is at source + (y - sourceRow) x sourceStride
-// + x, and likewise for the destination: a block may hold only some rows of
-// an image (0: the whole image from its first row), in rows of its own
-// length.
+// Pixel (x, y) of the source starts at byte source + (y - sourceRow) x
+// sourceStride + x x bytesPerPixel(format), and likewise for the
+// destination: a block may hold only some rows of an image (0: the whole
+// image from its first row), in rows of its own length.
 struct PassJob {
-    const uint32_t* source;      // the first pixel of row sourceRow of the source image
-    uint32_t* destination;       // the first pixel of row destinationRow of the destination
-    uint32_t sourceStride;       // pixels from one row of the source to the next
-    uint32_t destinationStride;  // the same for the destination
-    PassRegion region;           // not empty; every pixel has its eight neighbours in the image
-    bool light;                  // light: towards the maximum; dark: towards the minimum
+    const uint8_t* source;          // column 0 of row sourceRow of the source image
+    uint8_t* destination;           // column 0 of row destinationRow of the destination
+    std::size_t sourceStride;       // bytes from one row of the source to the next
+    std::size_t destinationStride;  // the same for the destination
+    PassRegion region;              // not empty; every pixel has its eight neighbours in the image
+    bool light;                     // light: towards the maximum; dark: towards the minimum
     // Room for the vector by-chance versions' codes: kByChanceCodes of them,
     // 16-byte aligned, used by this job alone. Null: their own static room,
     // for one thread at a time.
@@ -56,6 +59,7 @@ struct PassJob {
     // region.bottom - 1, at least.
     uint32_t sourceRow = 0;
     uint32_t destinationRow = 0;
+    PixelFormat format = PixelFormat::fourBytes;
 };
 
 // Codes per band and chunk of the vector by-chance versions, and the room
@@ -87,6 +91,9 @@ void byChanceRowsSse2(const PassJob& job, const uint32_t* rowWords);
 void everyNeighbourAvx2(const PassJob& job);
 uint32_t byChanceAvx2(const PassJob& job, uint32_t upperWord);
 void byChanceRowsAvx2(const PassJob& job, const uint32_t* rowWords);
+void everyNeighbourAvx512(const PassJob& job);
+uint32_t byChanceAvx512(const PassJob& job, uint32_t upperWord);
+void byChanceRowsAvx512(const PassJob& job, const uint32_t* rowWords);
 #endif
 
 #if KELVORIN_WASM_SIMD

@@ -1,6 +1,6 @@
-// The AVX2 version: eight pixels per vector, sixteen generator lanes per
-// register. Compiled for AVX2 alone and called only after the run-time
-// check (CpuFeatures.h).
+// The AVX2 version: eight four-byte pixels per vector, or ten three-byte
+// ones by their codes; sixteen generator lanes per register. Compiled for
+// AVX2 alone and called only after the run-time check (CpuFeatures.h).
 #include "imaging/PassKernels.h"
 
 #if KELVORIN_X86
@@ -13,12 +13,15 @@ namespace {
 
 struct Avx2 {
     using V = __m256i;
-    static constexpr uint32_t kPixels = 8;
+    static constexpr uint32_t kBytes = 32;
+    static constexpr bool kThreeBytes = true;
+    // Three-byte pixels a by-code block computes: 30 of the vector's bytes.
+    static constexpr uint32_t kThreeBytePixels = 10;
     static constexpr uint32_t kLanes16 = 16;
     static constexpr uint32_t kRegisters = 2;
 
-    static V loadu(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    static void storeu(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static V loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    static void storeu(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static V zero() { return _mm256_setzero_si256(); }
     static V ones() { return _mm256_set1_epi32(-1); }
@@ -36,14 +39,45 @@ struct Avx2 {
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V cmpgt8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
     static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V srli16by2(V a) { return _mm256_srli_epi16(a, 2); }
-    // One blend: byte 3 of each pixel has its top bit set in the mask.
-    static V keepSpareByte(V computed, V old) {
-        return _mm256_blendv_epi8(computed, old, set1_32(0x80000000u));
+    // Bytes 0 to 2 of each pixel from computed, byte 3 as out holds it. One
+    // blend: byte 3 of each pixel has its top bit set in the mask.
+    static void storeFour(uint8_t* out, V computed) {
+        storeu(out, _mm256_blendv_epi8(computed, loadu(out), set1_32(0x80000000u)));
+    }
+
+    // The block's 30 bytes; bytes 30 and 31 as out holds them.
+    static void storeThree(uint8_t* out, V computed) {
+        const V keep = _mm256_setr_epi64x(0, 0, 0, int64_t(0xFFFF000000000000u));
+        storeu(out, _mm256_blendv_epi8(computed, loadu(out), keep));
+    }
+
+    // The 30 bytes from p + 3 on, read from p + 1 so that nothing past them
+    // is: the block's right neighbours end there.
+    static V loadThreeRight(const uint8_t* p) {
+        const V bytes = loadu(p + 1);
+        return _mm256_alignr_epi8(_mm256_permute2x128_si256(bytes, bytes, 0x81), bytes, 2);
+    }
+
+    // For each of the block's 30 bytes, the low and the high byte of its
+    // pixel's code (pixel k / 3 for byte k), folded so that bit 2j is set
+    // where bit 2j or 2j + 1 is. Codes 0 to 7 go into the low half and 2 to
+    // 9 into the high one, whose bytes 16 to 29 belong to pixels 5 to 9.
+    static void threeByteCodes(const uint16_t* code, V& low, V& high) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code));
+        const __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code + 2));
+        V codes = _mm256_inserti128_si256(_mm256_castsi128_si256(first), later, 1);
+        codes = _mm256_or_si256(codes, _mm256_srli_epi16(codes, 1));
+        const V lowBytes =
+            _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 8, 8, 8, 10,  //
+                             6, 6, 8, 8, 8, 10, 10, 10, 12, 12, 12, 14, 14, 14, -1, -1);
+        low = _mm256_shuffle_epi8(codes, lowBytes);
+        high = _mm256_shuffle_epi8(codes, _mm256_add_epi8(lowBytes, set1_8(1)));
     }
 
     // Eight 16-bit codes, one per 32-bit lane.

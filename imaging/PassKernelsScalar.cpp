@@ -7,10 +7,12 @@
 
 namespace {
 
-// Offsets of the eight neighbours in visiting order, for a row stride.
-void neighbourOffsets(uint32_t stride, intptr_t offsets[8]) {
+// Offsets in bytes of the eight neighbours in visiting order, for a row
+// stride and a pixel's bytes.
+void neighbourOffsets(std::size_t stride, uint32_t pixel, intptr_t offsets[8]) {
     const intptr_t s = static_cast<intptr_t>(stride);
-    const intptr_t table[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+    const intptr_t p = static_cast<intptr_t>(pixel);
+    const intptr_t table[8] = {-s - p, -s, -s + p, -p, p, s - p, s, s + p};
     for (int j = 0; j < 8; ++j) {
         offsets[j] = table[j];
     }
@@ -28,7 +30,7 @@ void updatePixel(const uint8_t* centre, const intptr_t offsets[8], unsigned taki
         if ((taking & (1u << j)) == 0) {
             continue;
         }
-        const uint8_t* neighbour = centre + offsets[j] * 4;
+        const uint8_t* neighbour = centre + offsets[j];
         for (int channel = 0; channel < 3; ++channel) {
             const unsigned v = neighbour[channel];
             if (light ? v > extreme[channel] : v < extreme[channel]) {
@@ -48,17 +50,24 @@ void updatePixel(const uint8_t* centre, const intptr_t offsets[8], unsigned taki
     }
 }
 
+const uint8_t* sourcePixel(const PassJob& job, uint32_t x, uint32_t y) {
+    return job.source + size_t(y - job.sourceRow) * job.sourceStride +
+           size_t(x) * bytesPerPixel(job.format);
+}
+
+uint8_t* destinationPixel(const PassJob& job, uint32_t x, uint32_t y) {
+    return job.destination + size_t(y - job.destinationRow) * job.destinationStride +
+           size_t(x) * bytesPerPixel(job.format);
+}
+
 template <typename Decide>
 void forEachPixel(const PassJob& job, Decide decide) {
     intptr_t offsets[8];
-    neighbourOffsets(job.sourceStride, offsets);
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(job.source);
-    uint8_t* destination = reinterpret_cast<uint8_t*>(job.destination);
+    neighbourOffsets(job.sourceStride, bytesPerPixel(job.format), offsets);
     for (uint32_t y = job.region.top; y < job.region.bottom; ++y) {
         for (uint32_t x = job.region.left; x < job.region.right; ++x) {
-            const size_t from = (size_t(y - job.sourceRow) * job.sourceStride + x) * 4;
-            const size_t to = (size_t(y - job.destinationRow) * job.destinationStride + x) * 4;
-            updatePixel(source + from, offsets, decide(), job.light, destination + to);
+            updatePixel(sourcePixel(job, x, y), offsets, decide(), job.light,
+                        destinationPixel(job, x, y));
         }
     }
 }
@@ -67,11 +76,8 @@ void forEachPixel(const PassJob& job, Decide decide) {
 
 void updatePixel(const PassJob& job, uint32_t x, uint32_t y, unsigned taking) {
     intptr_t offsets[8];
-    neighbourOffsets(job.sourceStride, offsets);
-    const size_t from = (size_t(y - job.sourceRow) * job.sourceStride + x) * 4;
-    const size_t to = (size_t(y - job.destinationRow) * job.destinationStride + x) * 4;
-    updatePixel(reinterpret_cast<const uint8_t*>(job.source) + from, offsets, taking, job.light,
-                reinterpret_cast<uint8_t*>(job.destination) + to);
+    neighbourOffsets(job.sourceStride, bytesPerPixel(job.format), offsets);
+    updatePixel(sourcePixel(job, x, y), offsets, taking, job.light, destinationPixel(job, x, y));
 }
 
 void everyNeighbourScalar(const PassJob& job) {

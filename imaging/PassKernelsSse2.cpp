@@ -1,5 +1,5 @@
 // The SSE2 version: four pixels per vector, eight generator lanes per
-// register.
+// register; four-byte pixels alone.
 #include "imaging/PassKernels.h"
 
 #if KELVORIN_X86
@@ -12,12 +12,13 @@ namespace {
 
 struct Sse2 {
     using V = __m128i;
-    static constexpr uint32_t kPixels = 4;
+    static constexpr uint32_t kBytes = 16;
+    static constexpr bool kThreeBytes = false;
     static constexpr uint32_t kLanes16 = 8;
     static constexpr uint32_t kRegisters = 2;
 
-    static V loadu(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static void storeu(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void storeu(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V load16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static V zero() { return _mm_setzero_si128(); }
     static V ones() { return _mm_set1_epi32(-1); }
@@ -40,9 +41,10 @@ struct Sse2 {
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V srli16by2(V a) { return _mm_srli_epi16(a, 2); }
-    static V keepSpareByte(V computed, V old) {
+    // Bytes 0 to 2 of each pixel from computed, byte 3 as out holds it.
+    static void storeFour(uint8_t* out, V computed) {
         const V low = set1_32(0x00FFFFFFu);
-        return or_(and_(computed, low), andnot(low, old));
+        storeu(out, or_(and_(computed, low), andnot(low, loadu(out))));
     }
 
     // Four 16-bit codes, one per 32-bit lane.

@@ -6,7 +6,10 @@
 //
 // Every neighbour: the centre may join the maximum (or minimum) without
 // changing any result, so the new value is min(centre + 1, max of the 3 x 3
-// block) for light and max(centre - 1, min of the block) for dark.
+// block) for light and max(centre - 1, min of the block) for dark. Each
+// byte depends only on the same byte of the neighbours, so a vector holds
+// any run of bytes of a row: with four-byte pixels a whole number of them
+// (byte 3 then kept), with three-byte pixels any bytes at all.
 //
 // By chance: the region's pixels, in raster order, are cut into bands of
 // equal length, one per 16-bit lane of a few generator registers. Each lane
@@ -17,7 +20,9 @@
 // of longer rows of the sequence (byChanceRows) is cut into runs instead,
 // each a piece of one row, so that no lane crosses a gap of the sequence:
 // the lanes take the runs kBands at a time, each starting at its row's word
-// jumped ahead to its piece.
+// jumped ahead to its piece. Three-byte pixels take their codes byte by
+// byte: each channel byte gets its pixel's code, spread by a shuffle (Ops
+// with kThreeBytes alone; the others leave such jobs to the plain version).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +36,8 @@ namespace {
 template <class Ops>
 struct VectorPasses {
     using V = typename Ops::V;
-    static constexpr uint32_t kPixels = Ops::kPixels;        // pixels per vector
+    static constexpr uint32_t kBytes = Ops::kBytes;          // bytes per vector
+    static constexpr uint32_t kPixels = kBytes / 4;          // four-byte pixels per vector
     static constexpr uint32_t kLanes = Ops::kLanes16;        // 16-bit lanes per vector
     static constexpr uint32_t kRegisters = Ops::kRegisters;  // generator registers stepped together
     static constexpr uint32_t kBands = kLanes * kRegisters;
@@ -43,9 +49,6 @@ struct VectorPasses {
     // Codes of one chunk when the job brings no room of its own: band b's
     // pixel i at codes[b * kChunk + i].
     alignas(32) static uint16_t ownCodes[kBands * kChunk];
-
-    // Bytes 0 to 2 of each pixel from computed, byte 3 from old.
-    static V keepSpareByte(V computed, V old) { return Ops::keepSpareByte(computed, old); }
 
     template <bool light>
     static V stepTowards(V centre, V extreme) {
@@ -62,51 +65,64 @@ struct VectorPasses {
         return light ? Ops::maxu8(a, b) : Ops::minu8(a, b);
     }
 
-    // Extreme of a row's pixels x - 1, x and x + 1 for kPixels pixels x;
-    // the row's own pixels x are left in `middle`.
-    template <bool light>
-    static V across(const uint32_t* row, V& middle) {
+    // The colour bytes of a vector's pixels: with four-byte pixels byte 3
+    // keeps what out holds.
+    template <uint32_t pixelBytes>
+    static void storeColours(uint8_t* out, V computed) {
+        if constexpr (pixelBytes == 4) {
+            Ops::storeFour(out, computed);
+        } else {
+            Ops::storeu(out, computed);
+        }
+    }
+
+    // Extreme of a row's bytes x - pixelBytes, x and x + pixelBytes for the
+    // vector's bytes x; the row's own bytes are left in `middle`.
+    template <bool light, uint32_t pixelBytes>
+    static V across(const uint8_t* row, V& middle) {
         middle = Ops::loadu(row);
-        return extreme<light>(extreme<light>(Ops::loadu(row - 1), middle), Ops::loadu(row + 1));
+        return extreme<light>(extreme<light>(Ops::loadu(row - pixelBytes), middle),
+                              Ops::loadu(row + pixelBytes));
     }
 
     // The new value from the centre and the extreme of its 3 x 3 block.
-    template <bool light>
-    static void storeEveryNeighbour(V here, uint32_t* out, V block) {
+    template <bool light, uint32_t pixelBytes>
+    static void storeEveryNeighbour(V here, uint8_t* out, V block) {
         const V one = Ops::set1_8(1);
         const V result = light ? Ops::minu8(Ops::addsu8(here, one), block)
                                : Ops::maxu8(Ops::subsu8(here, one), block);
-        Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+        storeColours<pixelBytes>(out, result);
     }
 
-    // kPixels pixels from `centre` on in each of `rows` rows downwards,
+    // A vector's bytes from `centre` on in each of `rows` rows downwards,
     // every neighbour taking part. Walking down the column, each row's
     // extreme across is computed once and serves the three rows around it,
     // and two rows in a row share the extreme of the pair between them.
-    template <bool light>
-    static void everyNeighbourColumn(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+    template <bool light, uint32_t pixelBytes>
+    static void everyNeighbourColumn(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
                                      ptrdiff_t outStride, uint32_t rows) {
         V unused, here;
-        V above = across<light>(centre - stride, unused);
-        V middle = across<light>(centre, here);
+        V above = across<light, pixelBytes>(centre - stride, unused);
+        V middle = across<light, pixelBytes>(centre, here);
         // In this order few values are live at once: a 32-bit build has
         // only eight vector registers.
-        const uint32_t* const lastPair = centre + ptrdiff_t(rows & ~1u) * stride;
+        const uint8_t* const lastPair = centre + ptrdiff_t(rows & ~1u) * stride;
         for (; centre != lastPair; centre += 2 * stride, out += 2 * outStride) {
             V next, afterNext;
-            const V below = across<light>(centre + stride, next);
+            const V below = across<light, pixelBytes>(centre + stride, next);
             const V shared = extreme<light>(middle, below);
-            storeEveryNeighbour<light>(here, out, extreme<light>(above, shared));
-            const V belowNext = across<light>(centre + 2 * stride, afterNext);
-            storeEveryNeighbour<light>(next, out + outStride, extreme<light>(shared, belowNext));
+            storeEveryNeighbour<light, pixelBytes>(here, out, extreme<light>(above, shared));
+            const V belowNext = across<light, pixelBytes>(centre + 2 * stride, afterNext);
+            storeEveryNeighbour<light, pixelBytes>(next, out + outStride,
+                                                   extreme<light>(shared, belowNext));
             above = below;
             middle = belowNext;
             here = afterNext;
         }
         if ((rows & 1u) != 0) {
-            const V below = across<light>(centre + stride, unused);
-            storeEveryNeighbour<light>(here, out,
-                                       extreme<light>(extreme<light>(above, middle), below));
+            const V below = across<light, pixelBytes>(centre + stride, unused);
+            storeEveryNeighbour<light, pixelBytes>(
+                here, out, extreme<light>(extreme<light>(above, middle), below));
         }
     }
 
@@ -115,47 +131,62 @@ struct VectorPasses {
     // follows one stream per row.
     static constexpr uint32_t kGroupRows = 8;
 
-    template <bool light>
+    template <bool light, uint32_t pixelBytes>
     static void everyNeighbourRows(const PassJob& job) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(job.sourceStride);
         const ptrdiff_t outStride = static_cast<ptrdiff_t>(job.destinationStride);
         const PassRegion& r = job.region;
+        const size_t first = size_t(r.left) * pixelBytes;
+        const size_t end = size_t(r.right) * pixelBytes;
         for (uint32_t y = r.top; y < r.bottom; y += kGroupRows) {
             const uint32_t rows = r.bottom - y < kGroupRows ? r.bottom - y : kGroupRows;
-            const uint32_t* source = job.source + size_t(y - job.sourceRow) * job.sourceStride;
-            uint32_t* destination =
+            const uint8_t* source = job.source + size_t(y - job.sourceRow) * job.sourceStride;
+            uint8_t* destination =
                 job.destination + size_t(y - job.destinationRow) * job.destinationStride;
-            uint32_t x = r.left;
-            for (; x + kPixels <= r.right; x += kPixels) {
-                everyNeighbourColumn<light>(source + x, destination + x, stride, outStride, rows);
+            size_t x = first;
+            for (; x + kBytes <= end; x += kBytes) {
+                everyNeighbourColumn<light, pixelBytes>(source + x, destination + x, stride,
+                                                        outStride, rows);
             }
             // The last block overlaps the one before: the same values again.
-            if (x < r.right) {
-                x = r.right - kPixels;
-                everyNeighbourColumn<light>(source + x, destination + x, stride, outStride, rows);
+            if (x < end) {
+                x = end - kBytes;
+                everyNeighbourColumn<light, pixelBytes>(source + x, destination + x, stride,
+                                                        outStride, rows);
             }
+        }
+    }
+
+    template <uint32_t pixelBytes>
+    static void everyNeighbourOf(const PassJob& job) {
+        if (size_t(job.region.right - job.region.left) * pixelBytes < kBytes) {
+            everyNeighbourScalar(job);
+        } else if (job.light) {
+            everyNeighbourRows<true, pixelBytes>(job);
+        } else {
+            everyNeighbourRows<false, pixelBytes>(job);
         }
     }
 
     static void everyNeighbour(const PassJob& job) {
-        if (job.region.right - job.region.left < kPixels) {
-            everyNeighbourScalar(job);
-        } else if (job.light) {
-            everyNeighbourRows<true>(job);
+        if (job.format == PixelFormat::fourBytes) {
+            everyNeighbourOf<4>(job);
+        } else if constexpr (Ops::kThreeBytes) {
+            everyNeighbourOf<3>(job);
         } else {
-            everyNeighbourRows<false>(job);
+            everyNeighbourScalar(job);
         }
     }
 
-    // kPixels pixels from `centre` on, the neighbours taking part by their
-    // codes.
+    // kPixels four-byte pixels from `centre` on, the neighbours taking part
+    // by their codes.
     template <bool light>
-    static void byCodeBlock(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+    static void byCodeBlock(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
                             const uint16_t* code) {
         const V taking = Ops::loadCodes(code);
         const V zero = Ops::zero();
-        const ptrdiff_t offsets[8] = {-stride - 1, -stride,    -stride + 1, -1,
-                                      1,           stride - 1, stride,      stride + 1};
+        const ptrdiff_t offsets[8] = {-stride - 4, -stride,    -stride + 4, -4,
+                                      4,           stride - 4, stride,      stride + 4};
         V neighbourExtreme = light ? zero : Ops::ones();
         for (int j = 0; j < 8; ++j) {
             const V neighbour = Ops::loadu(centre + offsets[j]);
@@ -171,14 +202,76 @@ struct VectorPasses {
             }
         }
         const V result = stepTowards<light>(Ops::loadu(centre), neighbourExtreme);
-        Ops::storeu(out, keepSpareByte(result, Ops::loadu(out)));
+        storeColours<4>(out, result);
+    }
+
+    // Ops::kThreeBytePixels three-byte pixels from `centre` on, the
+    // neighbours taking part by their codes; the vector's bytes past them
+    // keep what out holds. Every channel byte is given its pixel's code,
+    // folded so that bit 2j is set when neighbour j is left out (bit 2j or
+    // 2j + 1): neighbours 0 to 3 from the code's low byte, 4 to 7 from its
+    // high byte. Reads no byte past the right neighbour of the last pixel.
+    template <bool light>
+    static void byCodeBlockThree(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
+                                 const uint16_t* code) {
+        V low, high;
+        Ops::threeByteCodes(code, low, high);
+        const V zero = Ops::zero();
+        V neighbourExtreme = light ? zero : Ops::ones();
+        V here = zero;
+        for (int r = 0; r < 3; ++r) {
+            const uint8_t* row = centre + (r - 1) * stride;
+            V middle = Ops::loadu(row);
+            const V across[3] = {Ops::loadu(row - 3), middle, Ops::loadThreeRight(row)};
+            if (r == 1) {
+                here = middle;
+            }
+            for (int column = 0; column < 3; ++column) {
+                // Neighbours in visiting order; the centre is none.
+                const int j = r * 3 + column - (r * 3 + column > 4 ? 1 : 0);
+                if (r == 1 && column == 1) {
+                    continue;
+                }
+                const V leftOut = Ops::cmpgt8(
+                    Ops::and_(j < 4 ? low : high, Ops::set1_8(uint8_t(1u << (2 * (j % 4))))), zero);
+                if (light) {
+                    neighbourExtreme =
+                        Ops::maxu8(neighbourExtreme, Ops::andnot(leftOut, across[column]));
+                } else {
+                    neighbourExtreme =
+                        Ops::minu8(neighbourExtreme, Ops::or_(across[column], leftOut));
+                }
+            }
+        }
+        Ops::storeThree(out, stepTowards<light>(here, neighbourExtreme));
+    }
+
+    // Pixels a by-code block computes.
+    template <uint32_t pixelBytes>
+    static constexpr uint32_t blockPixels() {
+        if constexpr (pixelBytes == 4) {
+            return kPixels;
+        } else {
+            return Ops::kThreeBytePixels;
+        }
+    }
+
+    template <bool light, uint32_t pixelBytes>
+    static void byCodes(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
+                        const uint16_t* code) {
+        if constexpr (pixelBytes == 4) {
+            byCodeBlock<light>(centre, out, stride, code);
+        } else {
+            byCodeBlockThree<light>(centre, out, stride, code);
+        }
     }
 
     // Pixels first .. first + count - 1 of the region (raster order), with
     // their codes.
-    template <bool light>
+    template <bool light, uint32_t pixelBytes>
     static void byCodeSpan(const PassJob& job, uint32_t first, uint32_t count,
                            const uint16_t* code) {
+        constexpr uint32_t block = blockPixels<pixelBytes>();
         const PassRegion& r = job.region;
         const uint32_t width = r.right - r.left;
         const ptrdiff_t stride = static_cast<ptrdiff_t>(job.sourceStride);
@@ -188,22 +281,28 @@ struct VectorPasses {
             const uint32_t length = width - column < count ? width - column : count;
             const uint32_t y = r.top + row;
             const uint32_t x0 = r.left + column;
-            if (length < kPixels) {
+            if (length < block) {
                 for (uint32_t i = 0; i < length; ++i) {
                     updatePixel(job, x0 + i, y, takingFromCode(code[i]));
                 }
             } else {
-                const uint32_t* source =
-                    job.source + size_t(y - job.sourceRow) * job.sourceStride + x0;
-                uint32_t* destination =
-                    job.destination + size_t(y - job.destinationRow) * job.destinationStride + x0;
+                const uint8_t* source = job.source + size_t(y - job.sourceRow) * job.sourceStride +
+                                        size_t(x0) * pixelBytes;
+                uint8_t* destination = job.destination +
+                                       size_t(y - job.destinationRow) * job.destinationStride +
+                                       size_t(x0) * pixelBytes;
                 uint32_t i = 0;
-                for (; i + kPixels <= length; i += kPixels) {
-                    byCodeBlock<light>(source + i, destination + i, stride, code + i);
+                for (; i + block <= length; i += block) {
+                    byCodes<light, pixelBytes>(source + size_t(i) * pixelBytes,
+                                               destination + size_t(i) * pixelBytes, stride,
+                                               code + i);
                 }
+                // The last block overlaps the one before: the same values again.
                 if (i < length) {
-                    i = length - kPixels;
-                    byCodeBlock<light>(source + i, destination + i, stride, code + i);
+                    i = length - block;
+                    byCodes<light, pixelBytes>(source + size_t(i) * pixelBytes,
+                                               destination + size_t(i) * pixelBytes, stride,
+                                               code + i);
                 }
             }
             first += length;
@@ -267,7 +366,7 @@ struct VectorPasses {
         }
     }
 
-    template <bool light>
+    template <bool light, uint32_t pixelBytes>
     static uint32_t byChanceRegion(const PassJob& job, uint32_t upperWord) {
         // The region is not empty and holds fewer than 2^30 pixels.
         const uint32_t pixels =
@@ -297,18 +396,26 @@ struct VectorPasses {
                     break;
                 }
                 const uint32_t n = pixels - first < count ? pixels - first : count;
-                byCodeSpan<light>(job, first, n, codes + size_t(b) * kChunk);
+                byCodeSpan<light, pixelBytes>(job, first, n, codes + size_t(b) * kChunk);
             }
         }
         return mulMod(upperWord, randomJumpFactor(kUpperMultiplier, 8 * uint64_t(pixels)), m);
     }
 
     static uint32_t byChance(const PassJob& job, uint32_t upperWord) {
-        return job.light ? byChanceRegion<true>(job, upperWord)
-                         : byChanceRegion<false>(job, upperWord);
+        if (job.format == PixelFormat::fourBytes) {
+            return job.light ? byChanceRegion<true, 4>(job, upperWord)
+                             : byChanceRegion<false, 4>(job, upperWord);
+        }
+        if constexpr (Ops::kThreeBytes) {
+            return job.light ? byChanceRegion<true, 3>(job, upperWord)
+                             : byChanceRegion<false, 3>(job, upperWord);
+        } else {
+            return byChanceScalar(job, upperWord);
+        }
     }
 
-    template <bool light>
+    template <bool light, uint32_t pixelBytes>
     static void byChanceRowsRegion(const PassJob& job, const uint32_t* rowWords) {
         const uint32_t width = job.region.right - job.region.left;
         const uint32_t rows = job.region.bottom - job.region.top;
@@ -348,18 +455,28 @@ struct VectorPasses {
                         continue;
                     }
                     const uint32_t n = width - column < count ? width - column : count;
-                    byCodeSpan<light>(job, (run / pieces) * width + column, n,
-                                      codes + size_t(b) * kChunk);
+                    byCodeSpan<light, pixelBytes>(job, (run / pieces) * width + column, n,
+                                                  codes + size_t(b) * kChunk);
                 }
             }
         }
     }
 
     static void byChanceRows(const PassJob& job, const uint32_t* rowWords) {
-        if (job.light) {
-            byChanceRowsRegion<true>(job, rowWords);
+        if (job.format == PixelFormat::fourBytes) {
+            if (job.light) {
+                byChanceRowsRegion<true, 4>(job, rowWords);
+            } else {
+                byChanceRowsRegion<false, 4>(job, rowWords);
+            }
+        } else if constexpr (Ops::kThreeBytes) {
+            if (job.light) {
+                byChanceRowsRegion<true, 3>(job, rowWords);
+            } else {
+                byChanceRowsRegion<false, 3>(job, rowWords);
+            }
         } else {
-            byChanceRowsRegion<false>(job, rowWords);
+            byChanceRowsScalar(job, rowWords);
         }
     }
 };

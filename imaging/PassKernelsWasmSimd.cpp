@@ -1,5 +1,5 @@
 // The WebAssembly SIMD version: four pixels per vector, eight generator
-// lanes per register, as the SSE2 one. Built when the compiler targets
+// lanes per register, as the SSE2 one; four-byte pixels alone. Built when the compiler targets
 // WebAssembly with its 128-bit SIMD (-msimd128), which every engine that
 // runs the module then has: no run-time check. Two steps of the template's
 // by-chance version are replaced for this instruction set (the generator
@@ -18,12 +18,13 @@ namespace {
 
 struct WasmSimd {
     using V = v128_t;
-    static constexpr uint32_t kPixels = 4;
+    static constexpr uint32_t kBytes = 16;
+    static constexpr bool kThreeBytes = false;
     static constexpr uint32_t kLanes16 = 8;
     static constexpr uint32_t kRegisters = 2;
 
-    static V loadu(const uint32_t* p) { return wasm_v128_load(p); }
-    static void storeu(uint32_t* p, V v) { wasm_v128_store(p, v); }
+    static V loadu(const uint8_t* p) { return wasm_v128_load(p); }
+    static void storeu(uint8_t* p, V v) { wasm_v128_store(p, v); }
     static V load16(const uint16_t* p) { return wasm_v128_load(p); }
     static V zero() { return wasm_i32x4_const(0, 0, 0, 0); }
     static V ones() { return wasm_i32x4_const(-1, -1, -1, -1); }
@@ -50,8 +51,9 @@ struct WasmSimd {
     static V add16(V a, V b) { return wasm_i16x8_add(a, b); }
     static V sub16(V a, V b) { return wasm_i16x8_sub(a, b); }
     static V srli16by2(V a) { return wasm_u16x8_shr(a, 2); }
-    static V keepSpareByte(V computed, V old) {
-        return wasm_v128_bitselect(computed, old, set1_32(0x00FFFFFFu));
+    // Bytes 0 to 2 of each pixel from computed, byte 3 as out holds it.
+    static void storeFour(uint8_t* out, V computed) {
+        storeu(out, wasm_v128_bitselect(computed, loadu(out), set1_32(0x00FFFFFFu)));
     }
 
     // Four 16-bit codes, one per 32-bit lane.
@@ -147,16 +149,16 @@ void VectorPasses<WasmSimd>::generate(V value[kRegisters], V carry[kRegisters], 
 // constant of its own: the engines build each vector constant afresh at
 // every use, which cost more than the rest of this function.
 template <bool light>
-void byCodesWithShifts(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
+void byCodesWithShifts(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
                        const uint16_t* code) {
     const v128_t codes = WasmSimd::loadCodes(code);
     // Bit 2j set: neighbour j is left out (bit 2j or 2j + 1 of its code).
     const v128_t leftOut = wasm_v128_or(codes, wasm_u32x4_shr(codes, 1));
-    const ptrdiff_t offsets[8] = {-stride - 1, -stride,    -stride + 1, -1,
-                                  1,           stride - 1, stride,      stride + 1};
+    const ptrdiff_t offsets[8] = {-stride - 4, -stride,    -stride + 4, -4,
+                                  4,           stride - 4, stride,      stride + 4};
     v128_t extreme = light ? WasmSimd::zero() : WasmSimd::ones();
     for (int j = 0; j < 8; ++j) {
-        const v128_t neighbour = wasm_v128_load(centre + offsets[j]);
+        const v128_t neighbour = WasmSimd::loadu(centre + offsets[j]);
         // All ones where neighbour j is left out.
         const v128_t mask = wasm_i32x4_shr(wasm_i32x4_shl(leftOut, 31 - 2 * j), 31);
         if (light) {
@@ -168,20 +170,20 @@ void byCodesWithShifts(const uint32_t* centre, uint32_t* out, ptrdiff_t stride,
         }
     }
     const v128_t result =
-        VectorPasses<WasmSimd>::stepTowards<light>(wasm_v128_load(centre), extreme);
-    wasm_v128_store(out, WasmSimd::keepSpareByte(result, wasm_v128_load(out)));
+        VectorPasses<WasmSimd>::stepTowards<light>(WasmSimd::loadu(centre), extreme);
+    WasmSimd::storeFour(out, result);
 }
 
 template <>
 template <>
-void VectorPasses<WasmSimd>::byCodeBlock<true>(const uint32_t* centre, uint32_t* out,
+void VectorPasses<WasmSimd>::byCodeBlock<true>(const uint8_t* centre, uint8_t* out,
                                                ptrdiff_t stride, const uint16_t* code) {
     byCodesWithShifts<true>(centre, out, stride, code);
 }
 
 template <>
 template <>
-void VectorPasses<WasmSimd>::byCodeBlock<false>(const uint32_t* centre, uint32_t* out,
+void VectorPasses<WasmSimd>::byCodeBlock<false>(const uint8_t* centre, uint8_t* out,
                                                 ptrdiff_t stride, const uint16_t* code) {
     byCodesWithShifts<false>(centre, out, stride, code);
 }

@@ -8,6 +8,9 @@ namespace {
 
 PassPath bestPath() {
 #if KELVORIN_X86
+    if (cpuHasAvx512()) {
+        return PassPath::avx512;
+    }
     return cpuHasAvx2() ? PassPath::avx2 : PassPath::sse2;
 #elif KELVORIN_WASM_SIMD
     return PassPath::wasmSimd;
@@ -31,6 +34,8 @@ bool passPathAvailable(PassPath path) {
             return true;
         case PassPath::avx2:
             return cpuHasAvx2();
+        case PassPath::avx512:
+            return cpuHasAvx512();
 #endif
 #if KELVORIN_WASM_SIMD
         case PassPath::wasmSimd:
@@ -39,6 +44,10 @@ bool passPathAvailable(PassPath path) {
         default:
             return false;
     }
+}
+
+bool passPathTakesThreeBytes(PassPath path) {
+    return path == PassPath::scalar || path == PassPath::avx2 || path == PassPath::avx512;
 }
 
 PassPath currentPassPath() {
@@ -61,6 +70,9 @@ bool selectPassPath(PassPath path) {
 void everyNeighbourOn(PassPath path, const PassJob& job) {
     switch (path) {
 #if KELVORIN_X86
+        case PassPath::avx512:
+            everyNeighbourAvx512(job);
+            return;
         case PassPath::avx2:
             everyNeighbourAvx2(job);
             return;
@@ -82,6 +94,8 @@ void everyNeighbourOn(PassPath path, const PassJob& job) {
 uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord) {
     switch (path) {
 #if KELVORIN_X86
+        case PassPath::avx512:
+            return byChanceAvx512(job, upperWord);
         case PassPath::avx2:
             return byChanceAvx2(job, upperWord);
         case PassPath::sse2:
@@ -99,6 +113,9 @@ uint32_t byChanceOn(PassPath path, const PassJob& job, uint32_t upperWord) {
 void byChanceRowsOn(PassPath path, const PassJob& job, const uint32_t* rowWords) {
     switch (path) {
 #if KELVORIN_X86
+        case PassPath::avx512:
+            byChanceRowsAvx512(job, rowWords);
+            return;
         case PassPath::avx2:
             byChanceRowsAvx2(job, rowWords);
             return;

@@ -7,8 +7,12 @@
 
 #include "imaging/PassKernels.h"
 
-enum class PassPath { scalar, sse2, avx2, wasmSimd };
+enum class PassPath { scalar, sse2, avx2, avx512, wasmSimd };
 bool passPathAvailable(PassPath path);
+// Whether the path has its own versions for three-byte pixels (the others
+// give such jobs to the plain version, which is far slower than they are
+// over four-byte pixels).
+bool passPathTakesThreeBytes(PassPath path);
 // Any thread may ask at any time, several at once.
 PassPath currentPassPath();
 // Returns false (and changes nothing) for a path the processor lacks. For

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "imaging/PassRegion.h"
+#include "imaging/PixelFormat.h"
 
 struct PixelView {
     const uint32_t* pixels;  // the part's top-left pixel
@@ -20,9 +21,16 @@ struct PixelView {
 };
 
 // Rows of pixels that another owner holds, to be changed where they lie:
-// pixel (x, y) at pixels[y x stride + x]. Which of them exist is the
-// caller's contract with the operation it passes them to.
+// pixel (x, y) at byte pixels + y x stride + x x bytesPerPixel(format).
+// Which of them exist is the caller's contract with the operation it passes
+// them to.
 struct PixelRows {
-    uint32_t* pixels;
-    std::size_t stride;  // pixels from one row to the next, fewer than 2^32
+    uint8_t* pixels;
+    std::size_t stride;  // bytes from one row to the next
+    PixelFormat format;
 };
+
+// Rows of four-byte pixels, `stride` pixels from one row to the next.
+inline PixelRows fourByteRows(uint32_t* pixels, std::size_t stride) {
+    return PixelRows{reinterpret_cast<uint8_t*>(pixels), stride * 4, PixelFormat::fourBytes};
+}

@@ -184,10 +184,10 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
     const PassRegion& full = shape.full;
     for (uint32_t i = 0; i < shape.iterations; ++i) {
         const PassRegion q = grownWithin(shape.target, shape.iterations - 1 - i, full);
-        PassJob job{buffers[i % 2],
-                    buffers[(i + 1) % 2],
-                    s.width(),
-                    s.width(),
+        PassJob job{reinterpret_cast<const uint8_t*>(buffers[i % 2]),
+                    reinterpret_cast<uint8_t*>(buffers[(i + 1) % 2]),
+                    std::size_t(s.width()) * 4,
+                    std::size_t(s.width()) * 4,
                     PassRegion{q.left - s.left, q.top - s.top, q.right - s.left, q.bottom - s.top},
                     i < lightCount,
                     codes};

@@ -24,8 +24,9 @@ else()
   list(APPEND KELVORIN_IMAGING_PORTABLE imaging/WorkerThreadsStd.cpp)
 endif()
 
-# The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 file
-# alone is compiled for AVX2 and used only after a run-time check. A
+# The vector versions of the passes: SSE2 is the x86 baseline, the AVX2 and
+# AVX-512 files alone are compiled for their instruction sets and used only
+# after a run-time check. A
 # WebAssembly build (whose toolchain calls its processor x86) has the
 # WebAssembly SIMD version instead, built with -msimd128 (web/).
 if(EMSCRIPTEN)
@@ -33,11 +34,17 @@ if(EMSCRIPTEN)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|amd64")
   list(APPEND KELVORIN_IMAGING_PORTABLE
        imaging/PassKernelsSse2.cpp
-       imaging/PassKernelsAvx2.cpp)
+       imaging/PassKernelsAvx2.cpp
+       imaging/PassKernelsAvx512.cpp)
   if(MSVC)
     set_source_files_properties(imaging/PassKernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS /arch:AVX2)
+    set_source_files_properties(imaging/PassKernelsAvx512.cpp PROPERTIES COMPILE_OPTIONS
+                                                                        /arch:AVX512)
   else()
     set_source_files_properties(imaging/PassKernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+    set_source_files_properties(
+      imaging/PassKernelsAvx512.cpp PROPERTIES COMPILE_OPTIONS
+                                               "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512vbmi")
   endif()
 endif()
 

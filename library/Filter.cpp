@@ -61,7 +61,7 @@ void filterChecked(const ImageShape& source, const ImageShape& image, const Pixe
     }
     PixelBlock pixels(rect.width, rect.height);
     copyIntoPixels(source, rect, pixels.buffer);
-    runFullPasses(PixelRows{pixels.buffer.pixels, pixels.buffer.width}, regionOfCopy(rect),
+    runFullPasses(fourByteRows(pixels.buffer.pixels, pixels.buffer.width), regionOfCopy(rect),
                   settings.light, settings.dark, settings.method, random, runMonitor, workers);
     copyFromPixels(pixels.buffer, image, rect);
 }

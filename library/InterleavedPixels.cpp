@@ -17,8 +17,8 @@ bool fitsInPlace(const ImageShape& shape) {
 
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
     CoreImage image{};
-    image.rows.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
-    image.rows.stride = shape.stride / 4;
+    image.rows = PixelRows{shape.pixels + size_t(rect.y) * shape.stride, shape.stride,
+                           PixelFormat::fourBytes};
     image.region = fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height});
     return image;
 }

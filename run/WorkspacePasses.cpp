@@ -82,7 +82,7 @@ void FilterWorkspace::runFullPasses() {
         askHostToGoOn, record};
     // The full run takes every core, in place over documentBuffer.
     LentRandomState random;
-    ::runFullPasses(PixelRows{documentBuffer.pixels, documentBuffer.width}, fullRunRegion(area),
+    ::runFullPasses(fourByteRows(documentBuffer.pixels, documentBuffer.width), fullRunRegion(area),
                     light, dark, method, random.state, record != nullptr ? &hostMonitor : nullptr,
                     workerCountSetting());
 }

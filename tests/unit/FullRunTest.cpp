@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <random>
 #include <sstream>
@@ -54,7 +55,7 @@ struct Image {
     }
 
     void lend() { buffer.pixels = pixels.data(); }
-    PixelRows rows() { return PixelRows{pixels.data(), buffer.width}; }
+    PixelRows rows() { return fourByteRows(pixels.data(), buffer.width); }
     void make(uint32_t w, uint32_t h, std::mt19937& rng) {
         pixels.resize(size_t(w) * h);
         for (uint32_t& p : pixels) {
@@ -343,6 +344,60 @@ TEST_F(FullRunTest, MatchesThePlainRunOnEveryPathWorkerCountAndDepth) {
                         << b.depth << ", step " << b.stepRows;
                     ASSERT_EQ(memory.allocations, memory.releases);
                     ASSERT_TRUE(memory.onCaller);
+                }
+            }
+        }
+    }
+}
+
+// Three bytes a pixel, in rows a byte longer than the image: the plain run's
+// colour bytes over four-byte pixels, the same state afterwards, and the
+// rows' last bytes untouched, on every path that takes three bytes.
+TEST_F(FullRunTest, ThreeBytePixelsMatchThePlainRunsColours) {
+    struct Blocking {
+        unsigned depth, stepRows;
+    };
+    const Blocking blockings[] = {{0, 0}, {3, 1}, {8, 3}};
+    const unsigned workerCounts[] = {1, 3, allWorkers()};
+    constexpr uint8_t kPad = 0x5A;
+    uint64_t jump = 5;
+    for (const Case& c : kCases) {
+        Image start;
+        start.make(c.width, c.height, rng);
+        jump = jump * 7919 + 54321;
+        const RandomState random =
+            jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, jump);
+        const Outcome expected = runPlain(c, start, random);
+        const size_t stride = size_t(c.width) * 3 + 1;
+        std::vector<uint8_t> three(stride * c.height, kPad);
+        for (size_t i = 0; i < start.pixels.size(); ++i) {
+            std::memcpy(&three[(i / c.width) * stride + (i % c.width) * 3], &start.pixels[i], 3);
+        }
+        for (PassPath path : availablePaths()) {
+            if (!passPathTakesThreeBytes(path)) {
+                continue;
+            }
+            ASSERT_TRUE(selectPassPath(path));
+            for (unsigned workers : workerCounts) {
+                for (const Blocking& b : blockings) {
+                    setFullRunTuning(FullRunTuning{b.depth, b.stepRows, -1});
+                    std::vector<uint8_t> rows = three;
+                    RandomState state = random;
+                    TestMemory memory;
+                    const MemorySource source = memory.source();
+                    usePixelMemory(&source);
+                    runFullPasses(PixelRows{rows.data(), stride, PixelFormat::threeBytes},
+                                  regionOf(c), c.light, c.dark, c.method, state, nullptr, workers);
+                    usePixelMemory(nullptr);
+                    std::vector<uint8_t> wanted(three.size(), kPad);
+                    for (size_t i = 0; i < start.pixels.size(); ++i) {
+                        std::memcpy(&wanted[(i / c.width) * stride + (i % c.width) * 3],
+                                    &expected.image.pixels[i], 3);
+                    }
+                    ASSERT_TRUE(rows == wanted && sameState(state, expected.random))
+                        << c.name << ", " << pathName(path) << ", " << workers << " workers, depth "
+                        << b.depth << ", step " << b.stepRows;
+                    ASSERT_EQ(memory.allocations, memory.releases);
                 }
             }
         }
