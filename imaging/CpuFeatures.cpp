@@ -43,10 +43,12 @@ uint64_t xgetbv0() {
 #define KELVORIN_HAVE_CPUID 0
 #endif
 
+#if KELVORIN_HAVE_CPUID
 // Bits of XCR0: the SSE and AVX register state, and the mask registers'
 // and the upper halves and upper sixteen of the 512-bit registers'.
 constexpr uint64_t kAvxState = 0x6u;
 constexpr uint64_t kAvx512State = 0xE6u;
+#endif
 
 bool detectAvx2() {
 #if KELVORIN_HAVE_CPUID

@@ -23,7 +23,6 @@
 
 namespace {
 
-using testpaths::allPaths;
 using testpaths::pathName;
 
 enum class Kernel { everyNeighbour, byChance, byChanceRows };
@@ -39,11 +38,10 @@ const char* kernelName(Kernel k) {
     }
 }
 
-// An image in one format: `stride` bytes a row, rows firstRow on held.
+// An image in one format, `stride` bytes a row.
 struct Block {
     std::vector<uint8_t> bytes;
     size_t stride;
-    uint32_t firstRow;
 };
 
 // The job over source and destination blocks of one format; the random
@@ -65,8 +63,7 @@ uint32_t runKernel(PassPath path, Kernel kernel, PassJob job, const std::vector<
 // Colour bytes of four-byte pixels, three a pixel, in rows of `stride`
 // bytes; `fill` elsewhere.
 Block threeBytesOf(const Block& four, uint32_t width, uint32_t rows, size_t stride, uint8_t fill) {
-    Block three{std::vector<uint8_t>(stride * (rows - 1) + size_t(width) * 3, fill), stride,
-                four.firstRow};
+    Block three{std::vector<uint8_t>(stride * (rows - 1) + size_t(width) * 3, fill), stride};
     for (uint32_t y = 0; y < rows; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             std::memcpy(&three.bytes[y * stride + size_t(x) * 3],
@@ -76,18 +73,13 @@ Block threeBytesOf(const Block& four, uint32_t width, uint32_t rows, size_t stri
     return three;
 }
 
-class PassKernelsTest : public ::testing::TestWithParam<PassPath> {
-  protected:
-    void SetUp() override {
-        if (!passPathAvailable(GetParam())) {
-            GTEST_SKIP() << "this processor lacks the " << pathName(GetParam())
-                         << " instructions: its kernels are not tested here";
-        }
+// The path's kernels over the table of shapes; skipped, saying so, on a
+// processor without the path's instructions.
+void expectMatchesThePlainKernel(PassPath path) {
+    if (!passPathAvailable(path)) {
+        GTEST_SKIP() << "this processor lacks the " << pathName(path)
+                     << " instructions: its kernels are not tested here";
     }
-};
-
-TEST_P(PassKernelsTest, MatchesThePlainKernelOverFourBytePixels) {
-    const PassPath path = GetParam();
     struct Shape {
         uint32_t width, rows;
     } const shapes[] = {{1, 1},   {7, 1},   {9, 2},   {8, 5},   {10, 3}, {11, 4},   {15, 2},
@@ -107,7 +99,7 @@ TEST_P(PassKernelsTest, MatchesThePlainKernelOverFourBytePixels) {
         const uint32_t height = shape.rows + 2;
         const size_t stride3 = size_t(width) * 3 + shape.rows % 5;
         const PassRegion region{left, 1, left + shape.width, 1 + shape.rows};
-        Block source4{std::vector<uint8_t>(size_t(width) * 4 * height), size_t(width) * 4, 0};
+        Block source4{std::vector<uint8_t>(size_t(width) * 4 * height), size_t(width) * 4};
         for (uint8_t& b : source4.bytes) {
             // Few levels, so that the passes change many pixels.
             b = static_cast<uint8_t>(rng() & 0x3Fu);
@@ -121,8 +113,8 @@ TEST_P(PassKernelsTest, MatchesThePlainKernelOverFourBytePixels) {
         const bool offsetRows = shape.rows % 2 == 0;
         for (Kernel kernel : {Kernel::everyNeighbour, Kernel::byChance, Kernel::byChanceRows}) {
             for (bool light : {true, false}) {
-                Block destination4{std::vector<uint8_t>(source4.bytes.size(), 0xA5), source4.stride,
-                                   0};
+                Block destination4{std::vector<uint8_t>(source4.bytes.size(), 0xA5),
+                                   source4.stride};
                 PassJob job{source4.bytes.data(),
                             destination4.bytes.data(),
                             source4.stride,
@@ -179,9 +171,26 @@ TEST_P(PassKernelsTest, MatchesThePlainKernelOverFourBytePixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, PassKernelsTest, ::testing::ValuesIn(allPaths()),
-                         [](const ::testing::TestParamInfo<PassPath>& tested) {
-                             return std::string(pathName(tested.param));
-                         });
+// The plain kernel over three-byte pixels against itself over four-byte
+// ones, and each vector path against the plain kernel.
+TEST(PassKernelsTest, ThePlainKernelTakesThreeBytePixels) {
+    expectMatchesThePlainKernel(PassPath::scalar);
+}
+
+TEST(PassKernelsTest, Sse2MatchesThePlainKernel) {
+    expectMatchesThePlainKernel(PassPath::sse2);
+}
+
+TEST(PassKernelsTest, Avx2MatchesThePlainKernel) {
+    expectMatchesThePlainKernel(PassPath::avx2);
+}
+
+TEST(PassKernelsTest, Avx512MatchesThePlainKernel) {
+    expectMatchesThePlainKernel(PassPath::avx512);
+}
+
+TEST(PassKernelsTest, WasmSimdMatchesThePlainKernel) {
+    expectMatchesThePlainKernel(PassPath::wasmSimd);
+}
 
 }  // namespace
