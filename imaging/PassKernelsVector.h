@@ -221,25 +221,23 @@ struct VectorPasses {
         V here = zero;
         for (int r = 0; r < 3; ++r) {
             const uint8_t* row = centre + (r - 1) * stride;
-            V middle = Ops::loadu(row);
-            const V across[3] = {Ops::loadu(row - 3), middle, Ops::loadThreeRight(row)};
-            if (r == 1) {
-                here = middle;
-            }
-            for (int column = 0; column < 3; ++column) {
-                // Neighbours in visiting order; the centre is none.
-                const int j = r * 3 + column - (r * 3 + column > 4 ? 1 : 0);
-                if (r == 1 && column == 1) {
+            const V columns[3] = {Ops::loadu(row - 3), Ops::loadu(row), Ops::loadThreeRight(row)};
+            for (int c = 0; c < 3; ++c) {
+                // Neighbours in visiting order: the 3 x 3 block's places
+                // but the centre's.
+                const int place = 3 * r + c;
+                if (place == 4) {
+                    here = columns[c];
                     continue;
                 }
+                const int j = place < 4 ? place : place - 1;
                 const V leftOut = Ops::cmpgt8(
                     Ops::and_(j < 4 ? low : high, Ops::set1_8(uint8_t(1u << (2 * (j % 4))))), zero);
                 if (light) {
                     neighbourExtreme =
-                        Ops::maxu8(neighbourExtreme, Ops::andnot(leftOut, across[column]));
+                        Ops::maxu8(neighbourExtreme, Ops::andnot(leftOut, columns[c]));
                 } else {
-                    neighbourExtreme =
-                        Ops::minu8(neighbourExtreme, Ops::or_(across[column], leftOut));
+                    neighbourExtreme = Ops::minu8(neighbourExtreme, Ops::or_(columns[c], leftOut));
                 }
             }
         }
