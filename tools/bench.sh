@@ -60,6 +60,7 @@ function cell(v) { return v == "" ? "-" : sprintf("%.2f", v) }
 function ratio(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.2f", a / b) }
 function ratio16(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.3f", a / (16 * b)) }
 function best(table, method,    p) {
+    p = "method " method " iteration (avx512)"; if (p in table) return p
     p = "method " method " iteration (avx2)"; if (p in table) return p
     p = "method " method " iteration (sse2)"; if (p in table) return p
     return "method " method " iteration (scalar)"
@@ -74,8 +75,8 @@ END {
     }
     print ""
     printf "%-64s %8s %8s %8s\n", "ratio (target)", "native", "32-bit", "64-bit"
-    for (p = 0; p < 3; p++) {
-        path = p == 0 ? "avx2" : p == 1 ? "sse2" : "scalar"
+    for (p = 0; p < 4; p++) {
+        path = p == 0 ? "avx512" : p == 1 ? "avx2" : p == 2 ? "sse2" : "scalar"
         m1 = "method 1 iteration (" path ")"; m2 = "method 2 iteration (" path ")"
         if (!(m1 in nat) && !(m1 in win) && !(m1 in w64)) continue
         printf "%-64s %8s %8s %8s\n", "method 1 / cv::dilate, native (<= 0.85), " path, ratio(nat[m1], nat["cv::dilate 3x3"]), "-", "-"
