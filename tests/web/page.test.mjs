@@ -282,6 +282,7 @@ describe('the page served cross-origin isolated', () => {
     for (const [name, content] of cases) {
       const file = path.join(scratch, name);
       fs.writeFileSync(file, content);
+      // Cleared, so that the wait below sees this file's alert.
       await tab.page.locator('#alert').evaluate((alert) => (alert.textContent = ''));
       await tab.page.getByLabel('Image', { exact: true }).setInputFiles(file);
       await tab.page.getByRole('alert').filter({ hasText: 'up to 100 megapixels' }).waitFor({ timeout: 5000 });
