@@ -10,12 +10,15 @@ whatever the chunking, the scheduler and the order of the chunks.
 
 import operator
 from itertools import product
-from typing import Any, Dict, List, Optional, Sequence, Tuple
+from typing import TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
 from . import _kelvorin
 from ._arguments import Rect, Settings, check_pixels, check_rect, check_settings
+
+if TYPE_CHECKING:
+    import dask.array
 
 __all__ = ["morvane"]
 
@@ -28,7 +31,7 @@ def morvane(
     *,
     rect: Optional[Sequence[int]] = None,
     random_state: Optional[Tuple[int, int]] = None,
-) -> "dask.array.Array":  # noqa: F821
+) -> "dask.array.Array":
     """Apply Morvane to a Dask array, lazily.
 
     array
