@@ -5,11 +5,11 @@ another zarr array, which must equal kelvorin.morvane over the whole image.
 The test stops every process it started."""
 
 import os
-import resource
 import signal
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import dask.array as da
 import numpy as np
@@ -95,9 +95,11 @@ def test_a_zarr_array_larger_than_a_worker_filtered_on_a_cluster(cluster, tmp_pa
     result = kelvorin.dask.morvane(da.from_zarr(str(tmp_path / "in.zarr")), **SETTINGS)
     stored = da.to_zarr(result, str(tmp_path / "out.zarr"), compute=False)
     cluster.compute(stored).result()
-    # Each worker process's peak resident memory (ru_maxrss, in kB).
-    peaks = {w: usage[2] * 1024 for w, usage in
-             cluster.run(resource.getrusage, resource.RUSAGE_SELF).items()}
+    # Each worker process's peak resident memory: VmHWM of its /proc status,
+    # read there (a bound method of a path pickles as the path and its name).
+    peaks = {w: next(int(line.split()[1]) << 10 for line in status.splitlines()
+                     if line.startswith("VmHWM:"))
+             for w, status in cluster.run(Path("/proc/self/status").read_text).items()}
     assert len(peaks) == 2 and all(peak < WORKER_MEMORY for peak in peaks.values()), peaks
     print("workers' peak resident memory (MB):", [p >> 20 for p in peaks.values()])
 
