@@ -10,15 +10,23 @@
 #include "imaging/PixelFormat.h"
 
 struct PixelView {
-    const uint32_t* pixels;  // the part's top-left pixel
-    std::size_t stride;      // pixels from one row to the next
-    PassRegion area;         // the columns and rows of the image the part holds
+    const uint8_t* pixels;  // the part's top-left pixel
+    std::size_t stride;     // bytes from one row to the next
+    PassRegion area;        // the columns and rows of the image the part holds
+    PixelFormat format;
 
     // Pixel (x, y) of the image; (x, y) lies in area.
-    const uint32_t* at(uint32_t x, uint32_t y) const {
-        return pixels + std::size_t(y - area.top) * stride + (x - area.left);
+    const uint8_t* at(uint32_t x, uint32_t y) const {
+        return pixels + std::size_t(y - area.top) * stride +
+               std::size_t(x - area.left) * bytesPerPixel(format);
     }
 };
+
+// A part of four-byte pixels, `stride` pixels from one row to the next.
+inline PixelView fourByteView(const uint32_t* pixels, std::size_t stride, const PassRegion& area) {
+    return PixelView{reinterpret_cast<const uint8_t*>(pixels), stride * 4, area,
+                     PixelFormat::fourBytes};
+}
 
 // Rows of pixels that another owner holds, to be changed where they lie:
 // pixel (x, y) at byte pixels + y x stride + x x bytesPerPixel(format).

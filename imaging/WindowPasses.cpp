@@ -37,17 +37,16 @@ struct WindowShape {
     uint32_t iterations;
 };
 
-WindowShape shapeOf(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                    int32_t dark) {
+WindowShape shapeOf(const WindowRun& run) {
     WindowShape shape{};
-    shape.iterations = uint32_t(std::max(light, 0)) + uint32_t(std::max(dark, 0));
-    shape.full = fullRunRegion(filterArea);
-    if (shape.iterations == 0 || shape.full.empty() || window.empty()) {
+    shape.iterations = uint32_t(std::max(run.light, 0)) + uint32_t(std::max(run.dark, 0));
+    shape.full = fullRunRegion(run.filterArea);
+    if (shape.iterations == 0 || shape.full.empty() || run.window.empty()) {
         return shape;
     }
-    shape.target = intersection(window, shape.full);
+    shape.target = intersection(run.window, shape.full);
     if (!shape.target.empty()) {
-        shape.scratch = grownWithin(shape.target, shape.iterations, filterArea);
+        shape.scratch = grownWithin(shape.target, shape.iterations, run.filterArea);
     }
     return shape;
 }
@@ -64,10 +63,11 @@ uint16_t* alignedCodes(void* block) {
     return reinterpret_cast<uint16_t*>(at);
 }
 
-void copyRows(const uint32_t* from, std::size_t fromStride, uint32_t* to, std::size_t toStride,
-              std::size_t columns, std::size_t rows) {
+// Rows of `bytes` bytes, strides in bytes.
+void copyRows(const uint8_t* from, std::size_t fromStride, uint8_t* to, std::size_t toStride,
+              std::size_t bytes, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r) {
-        std::memcpy(to + r * toStride, from + r * fromStride, columns * 4u);
+        std::memcpy(to + r * toStride, from + r * fromStride, bytes);
     }
 }
 
@@ -80,11 +80,19 @@ struct ScratchLayout {
     std::size_t totalBytes;
 };
 
-ScratchLayout layoutOf(const WindowShape& shape, int32_t method, PassPath path) {
+ScratchLayout layoutOf(const WindowShape& shape, int32_t method, PassPath path,
+                       PixelFormat format) {
     if (shape.target.empty()) {
         return ScratchLayout{0, 0, 0};
     }
-    const std::size_t buffer = pixelBytes(shape.scratch.width(), shape.scratch.height());
+    const std::size_t bytes = checkedProduct(
+        checkedProduct(shape.scratch.width(), shape.scratch.height()), bytesPerPixel(format));
+    if (bytes > SIZE_MAX - 3) {
+        throw std::bad_alloc();
+    }
+    // Each buffer a whole number of 4-byte words, so that the rows' words
+    // after them are aligned whatever the pixels' bytes.
+    const std::size_t buffer = (bytes + 3) & ~std::size_t(3);
     const std::size_t buffers = checkedProduct(buffer, 2);
     const std::size_t rowWords = method != 1 ? std::size_t(shape.scratch.height()) * 4 : 0;
     const std::size_t codes = usesCodeRoom(method, path) ? kCodeRoomBytes : 0;
@@ -128,12 +136,12 @@ void WindowScratch::release() {
     bytes = 0;
 }
 
-PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                       int32_t dark) {
+PassRegion windowInput(const WindowRun& run) {
+    const PassRegion& window = run.window;
     if (window.empty()) {
         return PassRegion{0, 0, 0, 0};
     }
-    const WindowShape shape = shapeOf(filterArea, window, light, dark);
+    const WindowShape shape = shapeOf(run);
     if (shape.target.empty()) {
         return window;
     }
@@ -142,55 +150,56 @@ PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, i
                       std::max(window.right, s.right), std::max(window.bottom, s.bottom)};
 }
 
-std::size_t windowScratchBytes(const PassRegion& filterArea, const PassRegion& window,
-                               int32_t light, int32_t dark, int32_t method) {
-    return layoutOf(shapeOf(filterArea, window, light, dark), method, currentPassPath()).totalBytes;
+std::size_t windowScratchBytes(const WindowRun& run, PixelFormat format) {
+    return layoutOf(shapeOf(run), run.method, pathFor(run.method, run.start), format).totalBytes;
 }
 
-void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
-                     int32_t light, int32_t dark, int32_t method, const RandomState& start,
-                     uint32_t* out, std::size_t outStride, WindowScratch& scratch) {
+void runWindowPasses(const WindowRun& run, const PixelView& input, const PixelRows& out,
+                     WindowScratch& scratch) {
+    const PassRegion& window = run.window;
     if (window.empty()) {
         return;
     }
+    const std::size_t pixel = bytesPerPixel(input.format);
     // Outside the full run's region the full run changes nothing.
-    copyRows(input.at(window.left, window.top), input.stride, out, outStride, window.width(),
-             window.height());
-    const WindowShape shape = shapeOf(filterArea, window, light, dark);
+    copyRows(input.at(window.left, window.top), input.stride, out.pixels, out.stride,
+             window.width() * pixel, window.height());
+    const WindowShape shape = shapeOf(run);
     if (shape.target.empty()) {
         return;
     }
 
     const PassRegion& s = shape.scratch;
-    const PassPath path = pathFor(method, start);
-    const ScratchLayout layout = layoutOf(shape, method, path);
+    const int32_t method = run.method;
+    const PassPath path = pathFor(method, run.start);
+    const ScratchLayout layout = layoutOf(shape, method, path, input.format);
     growScratch(scratch, layout.totalBytes);
     uint8_t* const block = static_cast<uint8_t*>(scratch.block);
-    uint32_t* buffers[2] = {reinterpret_cast<uint32_t*>(block),
-                            reinterpret_cast<uint32_t*>(block + layout.bufferBytes)};
+    uint8_t* buffers[2] = {block, block + layout.bufferBytes};
+    const std::size_t row = s.width() * pixel;
     uint32_t* const rowWords = reinterpret_cast<uint32_t*>(block + 2 * layout.bufferBytes);
     uint16_t* const codes =
         usesCodeRoom(method, path)
             ? alignedCodes(block + 2 * layout.bufferBytes + layout.rowWordsBytes)
             : nullptr;
-    const uint32_t* from = input.at(s.left, s.top);
-    copyRows(from, input.stride, buffers[0], s.width(), s.width(), s.height());
-    copyRows(buffers[0], s.width(), buffers[1], s.width(), s.width(), s.height());
+    copyRows(input.at(s.left, s.top), input.stride, buffers[0], row, row, s.height());
+    copyRows(buffers[0], row, buffers[1], row, row, s.height());
 
     const bool byChance = method != 1;
-    const DrawPositions draws(start.upper, shape.full);
+    const DrawPositions draws(run.start.upper, shape.full);
 
-    const uint32_t lightCount = uint32_t(std::max(light, 0));
+    const uint32_t lightCount = uint32_t(std::max(run.light, 0));
     const PassRegion& full = shape.full;
     for (uint32_t i = 0; i < shape.iterations; ++i) {
         const PassRegion q = grownWithin(shape.target, shape.iterations - 1 - i, full);
-        PassJob job{reinterpret_cast<const uint8_t*>(buffers[i % 2]),
-                    reinterpret_cast<uint8_t*>(buffers[(i + 1) % 2]),
-                    std::size_t(s.width()) * 4,
-                    std::size_t(s.width()) * 4,
+        PassJob job{buffers[i % 2],
+                    buffers[(i + 1) % 2],
+                    row,
+                    row,
                     PassRegion{q.left - s.left, q.top - s.top, q.right - s.left, q.bottom - s.top},
                     i < lightCount,
                     codes};
+        job.format = input.format;
         if (!byChance) {
             everyNeighbourOn(path, job);
             continue;
@@ -210,8 +219,9 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
     }
 
     const PassRegion& t = shape.target;
-    const uint32_t* result = buffers[shape.iterations % 2];
-    copyRows(result + std::size_t(t.top - s.top) * s.width() + (t.left - s.left), s.width(),
-             out + std::size_t(t.top - window.top) * outStride + (t.left - window.left), outStride,
-             t.width(), t.height());
+    const uint8_t* result = buffers[shape.iterations % 2];
+    copyRows(
+        result + std::size_t(t.top - s.top) * row + (t.left - s.left) * pixel, row,
+        out.pixels + std::size_t(t.top - window.top) * out.stride + (t.left - window.left) * pixel,
+        out.stride, t.width() * pixel, t.height());
 }

@@ -66,10 +66,11 @@ void FilterWorkspace::runPreview(const PassRegion& window) {
             previewRunRegion(area, window.left, window.top, window.width(), window.height());
         start = advanceRandomState(start, 8 * counted.pixelCount() * iterations);
     }
-    const PixelView document{documentBuffer.pixels, documentBuffer.width,
-                             PassRegion{0, 0, documentBuffer.width, documentBuffer.height}};
-    runWindowPasses(document, area, window, light, dark, method, start, previewBuffer.pixels,
-                    previewBuffer.width, previewScratch);
+    const PixelView document =
+        fourByteView(documentBuffer.pixels, documentBuffer.width,
+                     PassRegion{0, 0, documentBuffer.width, documentBuffer.height});
+    runWindowPasses(WindowRun{area, window, light, dark, method, start}, document,
+                    fourByteRows(previewBuffer.pixels, previewBuffer.width), previewScratch);
     // Moved once the preview is made: a preview that raises draws nothing.
     setRandomState(start);
 }

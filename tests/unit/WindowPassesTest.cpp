@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <random>
 #include <sstream>
@@ -30,7 +31,7 @@ struct Image {
     std::vector<uint32_t> pixels;
     PixelBuffer buffer() { return PixelBuffer{width, height, pixels.size(), pixels.data()}; }
     PixelView view() const {
-        return PixelView{pixels.data(), width, PassRegion{0, 0, width, height}};
+        return fourByteView(pixels.data(), width, PassRegion{0, 0, width, height});
     }
 };
 
@@ -49,18 +50,15 @@ Part partOf(const Image& image, const PassRegion& area, uint32_t pad) {
         std::copy(row + area.left, row + area.right,
                   part.pixels.begin() + std::ptrdiff_t((y - area.top) * stride));
     }
-    part.view = PixelView{part.pixels.data(), stride, area};
+    part.view = fourByteView(part.pixels.data(), stride, area);
     return part;
 }
 
 // The window with a scratch of the call's own.
-void runWindow(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
-               int32_t light, int32_t dark, int32_t method, const RandomState& start, uint32_t* out,
-               size_t outStride) {
+void runWindow(const WindowRun& run, const PixelView& input, uint32_t* out, size_t outStride) {
     WindowScratch scratch{nullptr, 0};
     try {
-        runWindowPasses(input, filterArea, window, light, dark, method, start, out, outStride,
-                        scratch);
+        runWindowPasses(run, input, fourByteRows(out, outStride), scratch);
     } catch (...) {
         scratch.release();
         throw;
@@ -163,8 +161,8 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         const size_t stride = window.width() + 3;
                         std::vector<uint32_t> out(stride * window.height(), 0xDEADBEEFu);
                         const RandomState global = randomState();
-                        runWindow(document.view(), c.filterArea, window, c.light, c.dark, method,
-                                  start, out.data(), stride);
+                        const WindowRun run{c.filterArea, window, c.light, c.dark, method, start};
+                        runWindow(run, document.view(), out.data(), stride);
                         std::vector<uint32_t> shown;
                         for (size_t y = 0; y < window.height(); ++y) {
                             const auto row = out.begin() + std::ptrdiff_t(y * stride);
@@ -178,14 +176,11 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         for (size_t bytes : memory.asked) {
                             taken += bytes;
                         }
-                        ASSERT_EQ(taken,
-                                  windowScratchBytes(c.filterArea, window, c.light, c.dark, method))
-                            << name.str();
+                        ASSERT_EQ(taken, windowScratchBytes(run)) << name.str();
                         ASSERT_EQ(randomState().upper, global.upper) << name.str();
                         ASSERT_EQ(randomState().lower, global.lower) << name.str();
                         // From the part it needs alone, the same pixels.
-                        const PassRegion needed =
-                            windowInput(c.filterArea, window, c.light, c.dark);
+                        const PassRegion needed = windowInput(run);
                         const uint32_t n = uint32_t(c.light + c.dark);
                         ASSERT_LE(needed.right, std::min(window.right + n, 520u)) << name.str();
                         ASSERT_GE(needed.left + n, window.left) << name.str();
@@ -193,14 +188,79 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         ASSERT_GE(needed.top + n, window.top) << name.str();
                         const Part part = partOf(image, needed, 5);
                         std::vector<uint32_t> fromPart(size_t(window.width()) * window.height());
-                        runWindow(part.view, c.filterArea, window, c.light, c.dark, method, start,
-                                  fromPart.data(), window.width());
+                        runWindow(run, part.view, fromPart.data(), window.width());
                         ASSERT_TRUE(fromPart == shown) << name.str();
                     }
                 }
             }
             ASSERT_TRUE(selectPassPath(best));
         }
+    }
+}
+
+// Three bytes a pixel, on every path that takes them: the colour bytes of
+// the four-byte run's crop, from the part the window needs in rows of any
+// byte count, into rows longer than the window whose last bytes stay as
+// they were, with the scratch of three-byte buffers.
+TEST(WindowPassesTest, ThreeBytePixelsGiveTheFullRunsColours) {
+    const Image image = noise(300, 260, 9);
+    struct Case {
+        PassRegion filterArea;
+        int32_t light, dark, method;
+    } const cases[] = {{{0, 0, 300, 260}, 2, 1, 1},
+                       {{0, 0, 300, 260}, 3, 3, 2},
+                       {{31, 17, 270, 250}, 1, 2, 2},
+                       {{31, 17, 270, 250}, 4, 0, 1}};
+    const RandomState start =
+        jumpRandomState(RandomState{kUpperInitialState, kLowerInitialState}, 98765);
+    const PassPath best = currentPassPath();
+    constexpr uint8_t kUnwritten = 0x5A;
+    for (const Case& c : cases) {
+        const Image expected = plainFullRun(image, c.filterArea, c.light, c.dark, c.method, start);
+        for (PassPath path : availablePaths()) {
+            if (!passPathTakesThreeBytes(path)) {
+                continue;
+            }
+            ASSERT_TRUE(selectPassPath(path));
+            for (const PassRegion& window : windowsOver(300, 260, 127, path != PassPath::scalar)) {
+                std::ostringstream name;
+                name << pathName(path) << ", light " << c.light << " dark " << c.dark << ", method "
+                     << c.method << ", window " << window.left << "," << window.top;
+                const WindowRun run{c.filterArea, window, c.light, c.dark, c.method, start};
+                const PassRegion needed = windowInput(run);
+                const size_t inStride = size_t(needed.width()) * 3 + 5;
+                std::vector<uint8_t> part(inStride * needed.height(), kUnwritten);
+                for (uint32_t y = needed.top; y < needed.bottom; ++y) {
+                    for (uint32_t x = needed.left; x < needed.right; ++x) {
+                        std::memcpy(&part[(y - needed.top) * inStride + (x - needed.left) * 3],
+                                    &image.pixels[size_t(y) * image.width + x], 3);
+                    }
+                }
+                const size_t outStride = size_t(window.width()) * 3 + 2;
+                std::vector<uint8_t> out(outStride * window.height(), kUnwritten);
+                std::vector<uint8_t> wanted = out;
+                for (uint32_t y = window.top; y < window.bottom; ++y) {
+                    for (uint32_t x = window.left; x < window.right; ++x) {
+                        std::memcpy(&wanted[(y - window.top) * outStride + (x - window.left) * 3],
+                                    &expected.pixels[size_t(y) * image.width + x], 3);
+                    }
+                }
+                RecordingMemory memory;
+                const UsingMemory using_(memory.source);
+                WindowScratch scratch{nullptr, 0};
+                runWindowPasses(run,
+                                PixelView{part.data(), inStride, needed, PixelFormat::threeBytes},
+                                PixelRows{out.data(), outStride, PixelFormat::threeBytes}, scratch);
+                scratch.release();
+                ASSERT_TRUE(out == wanted) << name.str();
+                size_t taken = 0;
+                for (size_t bytes : memory.asked) {
+                    taken += bytes;
+                }
+                ASSERT_EQ(taken, windowScratchBytes(run, PixelFormat::threeBytes)) << name.str();
+            }
+        }
+        ASSERT_TRUE(selectPassPath(best));
     }
 }
 
@@ -215,8 +275,8 @@ TEST(WindowPassesTest, SmallImagesAndNoIterations) {
             const Image expected = plainFullRun(image, whole, light, 1 - light / 3, 2, start);
             Image document = image;
             std::vector<uint32_t> out(image.pixels.size());
-            runWindow(document.view(), whole, whole, light, 1 - light / 3, 2, start, out.data(),
-                      size);
+            runWindow(WindowRun{whole, whole, light, 1 - light / 3, 2, start}, document.view(),
+                      out.data(), size);
             EXPECT_TRUE(out == expected.pixels) << size << ", light " << light;
         }
     }
@@ -235,8 +295,8 @@ TEST(WindowPassesTest, ARefusedBlockGivesEveryBlockBack) {
         std::vector<uint32_t> out(size_t(192) * 192);
         Image document = image;
         WindowScratch scratch{nullptr, 0};
-        EXPECT_THROW(runWindowPasses(document.view(), area, window, 4, 4, method, start, out.data(),
-                                     192, scratch),
+        EXPECT_THROW(runWindowPasses(WindowRun{area, window, 4, 4, method, start}, document.view(),
+                                     fourByteRows(out.data(), 192), scratch),
                      std::bad_alloc);
         EXPECT_EQ(memory.asked.size(), 1u);
         EXPECT_EQ(memory.held, 0);
@@ -267,15 +327,15 @@ TEST(WindowPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
     int reused = 0;
     for (const Step& step : steps) {
         const PassRegion& w = step.window;
-        const size_t needed = windowScratchBytes(area, w, step.light, step.dark, step.method);
+        const WindowRun run{area, w, step.light, step.dark, step.method, start};
+        const size_t needed = windowScratchBytes(run);
         const bool asks = needed > held;
         reused += asks ? 0 : 1;
         held = std::max(held, needed);
         const size_t before = memory.asked.size();
         std::vector<uint32_t> out(size_t(w.width()) * w.height());
         Image document = image;
-        runWindowPasses(document.view(), area, w, step.light, step.dark, step.method, start,
-                        out.data(), w.width(), scratch);
+        runWindowPasses(run, document.view(), fourByteRows(out.data(), w.width()), scratch);
         const Image expected = plainFullRun(image, area, step.light, step.dark, step.method, start);
         EXPECT_TRUE(out == crop(expected, w)) << w.left << "," << w.top;
         ASSERT_EQ(memory.asked.size() - before, asks ? 1u : 0u) << w.left << "," << w.top;
