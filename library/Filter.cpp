@@ -28,15 +28,16 @@ struct StateWriteBack {
 // for kelvorin_filter, or the caller's original for kelvorin_filter_copy,
 // which image then already holds a copy of.
 //
-// Images the core runs over in place (four channels on 4-byte boundaries)
-// are filtered over the caller's memory, where the core touches the
-// rectangle's pixels alone: no copy of the image, which keeps a caller's
-// peak memory at the image itself. A run that may be cancelled keeps a copy
-// of the rectangle first (4 bytes a pixel of it) and puts it back on a
-// cancel or an error, unless the source is another image, which then serves
-// as that copy. Any other image (gray, RGB, rows off 4-byte boundaries or
-// too far apart) goes through a copy of the rectangle in the core's pixels
-// (4 bytes a pixel of it), written back only when the run completed.
+// Images the core runs over in place (four channels on 4-byte boundaries;
+// RGB where the pass path takes three-byte pixels) are filtered over the
+// caller's memory, where the core touches the rectangle's pixels alone: no
+// copy of the image, which keeps a caller's peak memory at the image
+// itself. A run that may be cancelled keeps a copy of the rectangle first
+// (4 bytes a pixel of it) and puts it back on a cancel or an error, unless
+// the source is another image, which then serves as that copy. Any other
+// image (gray, gray with alpha, rows off 4-byte boundaries, RGB on other
+// paths) goes through a copy of the rectangle in the core's pixels (4 bytes
+// a pixel of it), written back only when the run completed.
 void filterRect(const ImageShape& source, const ImageShape& image, const PixelRect& rect,
                 const kelvorin_settings& settings, RandomState& random) {
     if (interiorInCopy(rect).empty() || (settings.light == 0 && settings.dark == 0)) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "imaging/PassPath.h"
+
 namespace {
 
 uint8_t* rowOf(const ImageShape& shape, const PixelRect& rect, uint32_t row) {
@@ -11,12 +13,16 @@ uint8_t* rowOf(const ImageShape& shape, const PixelRect& rect, uint32_t row) {
 }  // namespace
 
 bool coreRunsInPlace(const ImageShape& shape) {
+    if (shape.channels == 3) {
+        return passPathTakesThreeBytes(currentPassPath());
+    }
     return shape.channels == 4 && shape.stride % 4 == 0 &&
-           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && shape.stride / 4 <= UINT32_MAX;
+           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0;
 }
 
 PixelRows rowsInPlace(const ImageShape& shape) {
-    return PixelRows{shape.pixels, shape.stride, PixelFormat::fourBytes};
+    return PixelRows{shape.pixels, shape.stride,
+                     shape.channels == 3 ? PixelFormat::threeBytes : PixelFormat::fourBytes};
 }
 
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {

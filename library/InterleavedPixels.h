@@ -1,5 +1,5 @@
-// A rectangle of an interleaved 8-bit image as the core's pixels (4 bytes:
-// blue, green, red, spare) and back.
+// A rectangle of an interleaved 8-bit image as the core's pixels (four
+// bytes: blue, green, red, spare; or three colour bytes) and back.
 //
 // The effect changes each of the first three bytes of a pixel alone, from
 // the same neighbours, and keeps byte 3. So the order of the colour bytes
@@ -7,7 +7,9 @@
 // - RGBA and BGRA go as they are, and alpha (byte 3) is kept by the core.
 //   Where the rows allow it the core runs over the caller's memory itself
 //   (viewInPlace).
-// - RGB goes into bytes 0 to 2 as it lies, with a spare byte of 0: the
+// - RGB is three-byte pixels as it lies, where the processor's pass path
+//   takes them: the core runs over the caller's memory. Elsewhere it goes
+//   into bytes 0 to 2 of four-byte pixels, with a spare byte of 0: the
 //   module's order (blue, green, red) would give each channel the same
 //   values.
 // - Gray goes into all three colour bytes and comes back from green: the
@@ -28,11 +30,11 @@ struct CoreImage {
     PassRegion region;
 };
 
-// Four channels, the first pixel and every row on 4-byte boundaries and a
-// stride of fewer than 2^32 pixels: the core reads and writes the caller's
-// memory where it lies, the full run (which touches the rectangle's pixels
-// alone) and the window passes alike. The full run steps its rows with a
-// 32-bit stride; rows further apart go through a copy.
+// Four channels with the first pixel and every row on 4-byte boundaries, or
+// three channels where the pass path has kernels of its own for three-byte
+// pixels: the core reads and writes the caller's memory where it lies, the
+// full run (which touches the rectangle's pixels alone) and the window
+// passes alike, whatever the stride.
 bool coreRunsInPlace(const ImageShape& shape);
 
 // The image's rows as the core's rows. Needs coreRunsInPlace.

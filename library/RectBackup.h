@@ -11,7 +11,8 @@
 class RectBackup {
   public:
     // Copies the rectangle (rect.width x rect.height x 4 bytes from the
-    // pixel memory; raises std::bad_alloc when refused). Four channels only.
+    // pixel memory, in the core's four-byte pixels; raises std::bad_alloc
+    // when refused).
     RectBackup(const ImageShape& shape, const PixelRect& rect);
     // Keeps no copy of its own: source, an image of shape's size and layout
     // that outlives the guard unchanged, holds the pixels to put back.

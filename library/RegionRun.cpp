@@ -28,6 +28,9 @@ void runRegion(const PassRegion& filterArea, const kelvorin_settings& settings,
                const PlacedPart& input, const PlacedPart& output, kelvorin_scratch& scratch) {
     const WindowRun run = windowRunOf(filterArea, output.area, settings);
     PixelView view{};
+    // Input and output share a layout: RGB runs in place for both or for
+    // neither, four channels by each one's alignment, so the core's pixels
+    // of the two are always of one format.
     if (coreRunsInPlace(input.shape)) {
         const PixelRows rows = rowsInPlace(input.shape);
         view = PixelView{rows.pixels, rows.stride, input.area, rows.format};

@@ -1,9 +1,9 @@
 // What the library asks of the heap, through its seam: four-channel images
-// are filtered where they lie whatever their padding, with scratch that
-// follows the rectangle, not the rows; and refused memory, at any request,
-// leaves the image and the random state as they were, for every layout (and
-// a copy's destination with the source's pixels). Rows too far apart for the
-// core's full run go through a copy.
+// (and RGB, where the pass path takes three-byte pixels) are filtered where
+// they lie whatever their padding, rows 2^32 pixels apart included, with
+// scratch that follows the rectangle, not the rows; and refused memory, at
+// any request, leaves the image and the random state as they were, for
+// every layout (and a copy's destination with the source's pixels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "imaging/PassPath.h"
 #include "library/HeapPixelMemory.h"
 #include "library/kelvorin.h"
 
@@ -71,6 +72,34 @@ TEST(KelvorinMemory, FourChannelsAreFilteredWhereTheyLieWithScratchOfTheRectangl
         ASSERT_EQ(kelvorin_filter(&pixels.image, &c.rect, &settings), KELVORIN_OK) << c.name;
         EXPECT_LE(heapBytesGranted() - before, c.most) << c.name;
     }
+}
+
+// RGB, where the processor's pass path takes three-byte pixels, is filtered
+// where it lies too: the whole-image call asks for less than a copy of the
+// rectangle in four-byte pixels alone, and a region call for less than the
+// window's scratch in four-byte pixels alone (no blocks for its input and
+// output either).
+TEST(KelvorinMemory, RgbIsFilteredWhereItLiesWhereThePathTakesThreeBytePixels) {
+    if (!passPathTakesThreeBytes(currentPassPath())) {
+        GTEST_SKIP() << "this processor's pass path takes no three-byte pixels: RGB goes through "
+                        "a copy";
+    }
+    Pixels pixels(420, 300, KELVORIN_RGB, 5, 0);
+    kelvorin_settings settings = settingsOf(1, 1);
+    const kelvorin_rect rect{20, 0, 400, 300};
+    size_t before = heapBytesGranted();
+    ASSERT_EQ(kelvorin_filter(&pixels.image, &rect, &settings), KELVORIN_OK);
+    EXPECT_LE(heapBytesGranted() - before, 400000u);  // the rectangle's copy: 480000
+
+    // A strip of 128 rows, its input the whole image: the window's scratch
+    // covers it and 16 rows above and below it (Light 8 Dark 8).
+    std::vector<uint8_t> out(size_t(420) * 128 * 3);
+    const kelvorin_part input{pixels.image, 0, 0};
+    const kelvorin_part output{kelvorin_image{out.data(), 420, 128, 420 * 3, KELVORIN_RGB}, 0, 100};
+    before = heapBytesGranted();
+    ASSERT_EQ(kelvorin_filter_region(420, 300, nullptr, &settings, &input, &output, nullptr),
+              KELVORIN_OK);
+    EXPECT_LT(heapBytesGranted() - before, size_t(2) * 420 * 160 * 4);
 }
 
 // Into another image with a cancel callback, the source serves as the copy
@@ -201,9 +230,9 @@ struct FarRows {
     uint8_t* row(uint32_t y) const { return image.pixels + size_t(y) * image.stride; }
 };
 
-// Rows 2^32 pixels apart and more, which the full run cannot step (its row
-// stride is 32-bit): every call gives the pixels it gives for the same image
-// in tight rows, which it filters where they lie.
+// Rows 2^32 pixels apart and more, filtered where they lie (the core's
+// strides are of the address's width): every call gives the pixels it gives
+// for the same image in tight rows.
 TEST(KelvorinMemory, RowsTwoToTheThirtyTwoPixelsApartGiveWhatTightRowsGive) {
     const uint32_t width = 24, height = 9;
     const size_t stride = (size_t(1) << 34) + 64;  // 2^32 + 16 pixels
