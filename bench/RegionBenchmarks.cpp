@@ -71,7 +71,7 @@ void wholeImage(benchmark::State& state, int method, kelvorin_layout layout) {
             state.SkipWithError("kelvorin_filter failed");
         }
     }
-    state.SetLabel(std::string("kelvorin_filter, 1 worker, ") + layoutName(layout));
+    state.SetLabel(std::string("kelvorin_filter 1 worker ") + layoutName(layout));
 }
 
 // The image from source into out, tile by tile; false when a call fails.
@@ -98,7 +98,7 @@ bool filterInTiles(const uint8_t* source, uint8_t* out, kelvorin_layout layout, 
 }
 
 std::string tilesLabel(uint32_t tileWidth, uint32_t tileHeight, kelvorin_layout layout) {
-    return std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " tiles, " +
+    return std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " tiles " +
            layoutName(layout);
 }
 
@@ -147,7 +147,7 @@ void batch(benchmark::State& state, int method) {
     for (kelvorin_scratch* s : scratches) {
         kelvorin_scratch_free(s);
     }
-    state.SetLabel(std::to_string(threads) + " images at once, " +
+    state.SetLabel(std::to_string(threads) + " images at once " +
                    tilesLabel(kWidth, 128, KELVORIN_RGB));
 }
 
@@ -158,22 +158,23 @@ int main(int argc, char** argv) {
         uint32_t width, height;
     } const tilings[] = {{128, 128}, {256, 256}, {512, 512}, {kWidth, 16}, {kWidth, 128}};
     for (int method : {1, 2}) {
+        // No commas in names and labels: the figures go out as CSV.
         const std::string m = "method " + std::to_string(method);
         for (kelvorin_layout layout : {KELVORIN_RGBA, KELVORIN_RGB}) {
-            benchmark::RegisterBenchmark(("whole image, " + m).c_str(), wholeImage, method, layout)
+            benchmark::RegisterBenchmark(("whole image " + m).c_str(), wholeImage, method, layout)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             for (const Tiling& t : tilings) {
                 if (layout == KELVORIN_RGB && t.width != kWidth && t.width != 128) {
                     continue;
                 }
-                benchmark::RegisterBenchmark(("regions, " + m).c_str(), tiles, method, layout,
+                benchmark::RegisterBenchmark(("regions " + m).c_str(), tiles, method, layout,
                                              t.width, t.height)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
         }
-        benchmark::RegisterBenchmark(("batch, " + m).c_str(), batch, method)
+        benchmark::RegisterBenchmark(("batch " + m).c_str(), batch, method)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -116,7 +116,7 @@ echo
 echo "The library's region call, one thread, Light 8 Dark 8 (ms):"
 "$build/bench-native/bench/kelvorin_region_bench" --benchmark_format=csv 2>/dev/null |
     awk -F, 'NR > 1 { name = $1; gsub(/"|\/real_time/, "", name); label = $8; gsub(/"/, "", label)
-                      printf "  %-22s %-28s %9.1f\n", name, label, $3 }'
+                      printf "  %-22s %-44s %9.1f\n", name, label, $3 }'
 
 # The module's peak of host memory and the time from Start to the dialog on
 # screen, through the test host under wine.
