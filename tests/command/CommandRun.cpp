@@ -126,6 +126,27 @@ CommandResult runMorvaneIntoClosedPipe(const std::vector<std::string>& args,
     return finishMorvane(running);
 }
 
+CommandResult runMorvaneWithOutput(const std::vector<std::string>& args, const std::string& folder,
+                                   const char* outputPath) {
+    char name[] = "/tmp/morvane-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    RunningCommand running;
+    running.errorFile = name;
+    running.pid = fork();
+    if (running.pid == 0) {
+        dup2(fd, STDERR_FILENO);
+        if (outputPath == nullptr) {
+            close(STDOUT_FILENO);
+        } else {
+            const int output = open(outputPath, O_WRONLY);
+            dup2(output, STDOUT_FILENO);
+        }
+        execMorvane(args, folder);
+    }
+    close(fd);
+    return finishMorvane(running);
+}
+
 CommandResult runMorvaneWithTasks(const std::vector<std::string>& args, const std::string& folder,
                                   unsigned tasks) {
     if (geteuid() != 0) {
