@@ -1,0 +1,115 @@
+#!/bin/sh
+# The Debian 13 packages in the Debian 13 tree with GIMP 3
+# (tools/make-gimp3-tree.sh), seen through an overlay in WORK_DIR so that
+# the tree stays as the GEGL operation's tests use it: apt-get install
+# ./*.deb fetches their dependencies from Debian. Then, each with a home of
+# its own and nothing else set up: morvane filters a file, Debian's Python
+# imports kelvorin, GIMP 3's console filters a layer with kelvorin:morvane
+# as a merged filter, and GIMP 3's window (under Xvfb, driven with xdotool)
+# lists Filters > Brindlex > Morvane..., whose dialog opens, and OK closes
+# it. The checker compares each image written with the library's result.
+#   debian13-test.sh DEBS_DIR CHECKER WORK_DIR
+set -eu
+debs=$(cd "$1" && pwd)
+check=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+rm -rf "$work"
+mkdir -p "$work/files"
+"$check" inputs "$work/files"
+files=$(cd "$work/files" && pwd)
+overlay=$work/overlay
+
+fail() {
+    echo "debian13-test: $*" >&2
+    exit 1
+}
+
+# A command in the tree, as root with a home of its own on the tree's
+# empty /tmp.
+in_tree() {
+    "$root/tools/in-gimp3-tree.sh" --overlay "$overlay" --bind "$files" --bind "$debs" \
+        /usr/bin/env HOME=/tmp/home DEBIAN_FRONTEND=noninteractive \
+        sh -c 'mkdir -p "$HOME" && cd "$HOME" && exec "$@"' in-tree "$@"
+}
+
+# The archive's lists as they are today, in the overlay: a tree made long
+# ago names files the archive no longer has.
+echo "installing $(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Package; done | tr '\n' ' ')"
+in_tree sh -c "apt-get update -q && apt-get install -y -q $debs/*.deb" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "apt-get install failed"; }
+grep -E "^(Need to get|After this operation)" "$work/install.log" || true
+
+failures=0
+report() {
+    printf '%-34s %s\n' "$1" "$2"
+    [ "$2" = ok ] || failures=$((failures + 1))
+}
+compare() {
+    if [ -f "$files/$2" ]; then
+        "$check" compare "$files/in-$1.png" "$files/$2" "$3" "$4" "$5" || true
+    else
+        echo "no $2"
+    fi
+}
+
+in_tree morvane --quiet --light 3 --dark 5 --method 2 "$files/in-rgb.png" -o "$files/out-morvane.png" ||
+    true
+report "morvane" "$(compare rgb out-morvane.png 3 5 2)"
+
+if [ -n "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ]; then
+    if in_tree python3 -c "import kelvorin" >"$files/python.txt" 2>&1; then
+        report "python3 -c 'import kelvorin'" ok
+    else
+        report "python3 -c 'import kelvorin'" "$(cat "$files/python.txt")"
+    fi
+fi
+
+# GIMP 3's console with the profile it makes itself: the operation from
+# GEGL's own folder, merged into the layer, the image exported.
+cat >"$files/gimp3.py" <<PY
+from gi.repository import Gimp, Gio
+image = Gimp.file_load(Gimp.RunMode.NONINTERACTIVE, Gio.File.new_for_path("$files/in-rgba.png"))
+layer = image.get_layers()[0]
+drawable_filter = Gimp.DrawableFilter.new(layer, "kelvorin:morvane", "")
+config = drawable_filter.get_config()
+config.set_property("light", 5)
+config.set_property("dark", 9)
+config.set_property("method", "2")
+layer.merge_filter(drawable_filter)
+procedure = Gimp.get_pdb().lookup_procedure("file-png-export")
+config = procedure.create_config()
+config.set_property("run-mode", Gimp.RunMode.NONINTERACTIVE)
+config.set_property("image", image)
+config.set_property("file", Gio.File.new_for_path("$files/out-gimp3.png"))
+config.set_property("save-transparent", True)
+procedure.run(config)
+PY
+in_tree timeout 240 gimp-console-3.0 -i -d -f --quit --batch-interpreter=python-fu-eval \
+    -b "exec(open('$files/gimp3.py').read())" >"$files/gimp3.txt" 2>&1 || cat "$files/gimp3.txt" >&2
+report "gimp-console-3.0 kelvorin:morvane" "$(compare rgba out-gimp3.png 5 9 2)"
+
+# GIMP 3's window, with its first start's welcome dialog closed.
+(
+    op=""
+    gui_tree="--overlay $overlay"
+    work=$work/gui
+    # shellcheck source=../gegl/gimp3-gui.sh
+    . "$root/tests/gegl/gimp3-gui.sh"
+    gui_start "$files/in-rgb.png"
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        welcome=$(xdotool search --onlyvisible --name '^Welcome to GIMP' 2>/dev/null | head -n 1)
+        [ -n "$welcome" ] && break
+        sleep 0.5
+    done
+    [ -z "$welcome" ] || xdotool windowfocus --sync "$welcome" key Escape
+    dialog=$(gui_open_filter) || gui_fail "Filters > Brindlex > Morvane... opens no Morvane dialog"
+    xdotool windowfocus --sync "$dialog" key alt+o
+    sleep 1
+    ! gui_shown '^Morvane \(kelvorin:morvane\)$' || gui_fail "the dialog does not close on OK"
+) >"$work/gui.log" 2>&1 && result=ok || result=$(grep '^gimp3-gui:' "$work/gui.log" || echo failed)
+report "GIMP 3 Filters > Brindlex > Morvane..." "$result"
+
+echo "$failures failed"
+[ $failures -eq 0 ]
