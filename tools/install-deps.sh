@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what building and testing Kelvorin needs on Debian 12, from
-# Debian's packages, then the web page's npm packages (web/package-lock.json,
+# Debian's packages (the Python module's for Debian's own /usr/bin/python3), then the web page's npm packages (web/package-lock.json,
 # by npm ci), and makes the Debian 13 tree with GIMP 3 for the GEGL
 # operation's tests (tools/make-gimp3-tree.sh, once per machine). Safe to run
 # again: apt-get skips what is there, npm ci runs only when the lock file
@@ -19,6 +19,9 @@ pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
 libgegl-dev gegl debootstrap
 emscripten nodejs chromium
+python3 python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
+python3-numpy python3-pytest python3-pil python3-dask python3-distributed python3-zarr
+python3-skimage python3-opencv
 "
 missing=""
 for p in $PACKAGES; do

@@ -3,7 +3,8 @@
 # libkelvorin (and its installation) and the morvane command on real files
 # natively under AddressSanitizer and UBSan, the worker threads' tests under
 # ThreadSanitizer, the GEGL operation in GEGL, the gegl command and GIMP 3
-# (a build without sanitizers), then for each of the 32-bit and the 64-bit
+# and the Python module in Debian's Python, with Dask on a cluster of worker
+# processes on loopback (a build without sanitizers), then for each of the 32-bit and the 64-bit
 # Windows builds the unit tests and the real Kelvorin.8bf with the test host of its
 # machine, under wine with a virtual display (the 32-bit one also against
 # the native morvane), the web page built with emscripten (its core's unit
@@ -40,12 +41,16 @@ cmake -S "$root" -B "$build/tsan" -DKELVORIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithD
     -DKELVORIN_WERROR=ON
 cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_library_tests
 (cd "$build/tsan" && ctest --output-on-failure -L unit)
-# The GEGL operation is loaded into GEGL's and GIMP's processes, which have
-# no sanitizer run-time: a Release build of it and its checker, tested in
-# GEGL, the gegl command and GIMP 3 in the Debian 13 tree.
-cmake -S "$root" -B "$build/gegl" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON
-cmake --build "$build/gegl" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check
-(cd "$build/gegl" && ctest --output-on-failure -j "$jobs" -L gegl)
+# The GEGL operation and the Python module are loaded into other programs'
+# processes (GEGL, GIMP, Python), which have no sanitizer run-time: a
+# Release build of them, the GEGL checker and the command the Python tests
+# compare with, tested in GEGL, the gegl command and GIMP 3 in the Debian 13
+# tree, and in Debian's Python with Dask.
+cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON \
+    -DKELVORIN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
+cmake --build "$build/release" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check _kelvorin \
+    morvane
+(cd "$build/release" && ctest --output-on-failure -j "$jobs" -L "gegl|python")
 # The web page: the core in WebAssembly, its tests under Node.js and the page
 # in headless Chromium, its downloads compared with the native command's.
 cmake -S "$root" -B "$build/web" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" \
