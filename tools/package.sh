@@ -34,7 +34,7 @@ debian_packages() {
     eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
     export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
     python=""
-    [ -f "$root/python/CMakeLists.txt" ] && python=-DKELVORIN_PYTHON=ON
+    [ -f "$root/python/CMakeLists.txt" ] && python="-DKELVORIN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3"
     rm -rf "$2"
     cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
         -DKELVORIN_PACKAGES=ON -DKELVORIN_TESTS=OFF -DKELVORIN_WERROR=ON $python \

@@ -59,10 +59,18 @@ in_tree morvane --quiet --light 3 --dark 5 --method 2 "$files/in-rgb.png" -o "$f
 report "morvane" "$(compare rgb out-morvane.png 3 5 2)"
 
 if [ -n "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ]; then
-    if in_tree python3 -c "import kelvorin" >"$files/python.txt" 2>&1; then
+    # Then one light iteration on a 5 x 5 black image with a red 10 in the
+    # middle: its eight neighbours rise by one.
+    if in_tree python3 -c "import kelvorin" >"$files/python.txt" 2>&1 &&
+        in_tree python3 -c "import numpy, kelvorin
+pixels = numpy.zeros((5, 5, 3), numpy.uint8)
+pixels[2, 2, 0] = 10
+result = kelvorin.morvane(pixels, 1, 0, 1)
+assert result[1, 1, 0] == 1 and result[3, 3, 0] == 1 and result[2, 2, 0] == 10, result[..., 0]
+" >>"$files/python.txt" 2>&1; then
         report "python3 -c 'import kelvorin'" ok
     else
-        report "python3 -c 'import kelvorin'" "$(cat "$files/python.txt")"
+        report "python3 -c 'import kelvorin'" "$(tail -n 3 "$files/python.txt")"
     fi
 fi
 
