@@ -27,16 +27,21 @@ fi
 export SOURCE_DATE_EPOCH
 
 # The Debian packages of the release this runs on, with Debian's build
-# flags (hardening included), into DIST_DIR (emptied first).
+# flags (hardening included; no debugging information, for no debug
+# packages are made), into DIST_DIR (emptied first).
 #   debian_packages BUILD_DIR DIST_DIR
 debian_packages() {
     cd "$root"
-    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-    export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g \
+        dpkg-buildflags --export=sh)"
     python=""
     [ -f "$root/python/CMakeLists.txt" ] && python="-DKELVORIN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3"
     rm -rf "$2"
+    # shellcheck disable=SC2086
     cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
+        -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+        -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" \
         -DKELVORIN_PACKAGES=ON -DKELVORIN_TESTS=OFF -DKELVORIN_WERROR=ON $python \
         -DKELVORIN_DIST_DIR="$2" >"$1.log" 2>&1 || { cat "$1.log" >&2; exit 1; }
     cmake --build "$1" -j "$jobs" --target package >>"$1.log" 2>&1 || { cat "$1.log" >&2; exit 1; }
