@@ -1,7 +1,7 @@
 # The web page as a site: its folder (with _headers and README.txt, the
-# headers it wants and how other servers take them) as kelvorin-web-VERSION/
-# in a gzip-compressed tar file named by tools/package.sh, its entries
-# dated SOURCE_DATE_EPOCH where it is set.
+# headers it wants and how other servers take them, and the licence) as
+# kelvorin-web-VERSION/ in a gzip-compressed tar file named by
+# tools/package.sh, its entries dated SOURCE_DATE_EPOCH where it is set.
 #   cmake -DSITE=DIR -DWORK=DIR -DOUTPUT=FILE.tar.gz -P WebSite.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/KelvorinVersion.cmake)
 foreach(name SITE WORK OUTPUT)
@@ -9,7 +9,7 @@ foreach(name SITE WORK OUTPUT)
     message(FATAL_ERROR "WebSite.cmake needs -D${name}=...")
   endif()
 endforeach()
-foreach(file index.html _headers README.txt)
+foreach(file index.html _headers README.txt LICENSE.txt)
   if(NOT EXISTS ${SITE}/${file})
     message(FATAL_ERROR "${SITE} has no ${file}: build the page (the target morvane_web)")
   endif()

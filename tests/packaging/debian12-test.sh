@@ -13,27 +13,11 @@
 # installed: a listing of it taken before and one taken after are the same.
 #   debian12-test.sh DEBS_DIR CHECKER WORK_DIR
 set -eu
-debs=$(cd "$1" && pwd)
-check=$2
-work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-rm -rf "$work"
-mkdir -p "$work/files"
-"$check" inputs "$work/files"
-files=$(cd "$work/files" && pwd)
-
-fail() {
-    echo "debian12-test: $*" >&2
-    exit 1
-}
-
-# A command in the tree, as root with a home of its own on the tree's
-# empty /tmp.
-in_tree() {
-    "$root/tools/in-tree.sh" debian12 --overlay "$work/overlay" --bind "$files" --bind "$debs" \
-        --bind "$root/tests/library/install" /usr/bin/env HOME=/tmp/home DEBIAN_FRONTEND=noninteractive \
-        sh -c 'mkdir -p "$HOME" && cd "$HOME" && exec "$@"' in-tree "$@"
+# shellcheck source=SCRIPTDIR/debian-checks.sh
+. "$here/debian-checks.sh"
+enter_tree() {
+    "$root/tools/in-tree.sh" debian12 --overlay "$work/overlay" --bind "$root/tests/library/install" "$@"
 }
 
 # Every path of the tree with its type, mode, owner and link target, and a
@@ -65,22 +49,7 @@ echo "installing $packages"
 in_tree sh -c "apt-get install -y -q $debs/*.deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 
-failures=0
-report() {
-    printf '%-34s %s\n' "$1" "$2"
-    [ "$2" = ok ] || failures=$((failures + 1))
-}
-compare() {
-    if [ -f "$files/$2" ]; then
-        "$check" compare "$files/in-$1.png" "$files/$2" "$3" "$4" "$5" || true
-    else
-        echo "no $2"
-    fi
-}
-
-in_tree morvane --quiet --light 3 --dark 5 --method 2 "$files/in-rgb.png" -o "$files/out-morvane.png" ||
-    true
-report "morvane" "$(compare rgb out-morvane.png 3 5 2)"
+check_morvane
 
 if in_tree man -P cat morvane >"$files/man.txt" 2>&1 && grep -q "SYNOPSIS" "$files/man.txt" &&
     grep -q -- "--light" "$files/man.txt"; then
@@ -97,21 +66,7 @@ else
     report "C program with pkg-config" "$(cat "$files/program.txt")"
 fi
 
-if [ -n "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ]; then
-    # Then one light iteration on a 5 x 5 black image with a red 10 in the
-    # middle: its eight neighbours rise by one.
-    if in_tree python3 -c "import kelvorin" >"$files/python.txt" 2>&1 &&
-        in_tree python3 -c "import numpy, kelvorin
-pixels = numpy.zeros((5, 5, 3), numpy.uint8)
-pixels[2, 2, 0] = 10
-result = kelvorin.morvane(pixels, 1, 0, 1)
-assert result[1, 1, 0] == 1 and result[3, 3, 0] == 1 and result[2, 2, 0] == 10, result[..., 0]
-" >>"$files/python.txt" 2>&1; then
-        report "python3 -c 'import kelvorin'" ok
-    else
-        report "python3 -c 'import kelvorin'" "$(tail -n 3 "$files/python.txt")"
-    fi
-fi
+[ -z "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ] || check_python
 
 in_tree gegl "$files/in-rgba.png" -o "$files/out-gegl.png" -- kelvorin:morvane light=4 dark=2 method=1 \
     >"$files/gegl.txt" 2>&1 || cat "$files/gegl.txt" >&2
@@ -141,5 +96,4 @@ else
     report "purge leaves the tree as it was" "$(grep -c '^[<>]' "$work/listing.diff") lines differ"
 fi
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish

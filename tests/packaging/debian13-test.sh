@@ -10,28 +10,12 @@
 # it. The checker compares each image written with the library's result.
 #   debian13-test.sh DEBS_DIR CHECKER WORK_DIR
 set -eu
-debs=$(cd "$1" && pwd)
-check=$2
-work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-rm -rf "$work"
-mkdir -p "$work/files"
-"$check" inputs "$work/files"
-files=$(cd "$work/files" && pwd)
+# shellcheck source=SCRIPTDIR/debian-checks.sh
+. "$here/debian-checks.sh"
 overlay=$work/overlay
-
-fail() {
-    echo "debian13-test: $*" >&2
-    exit 1
-}
-
-# A command in the tree, as root with a home of its own on the tree's
-# empty /tmp.
-in_tree() {
-    "$root/tools/in-gimp3-tree.sh" --overlay "$overlay" --bind "$files" --bind "$debs" \
-        /usr/bin/env HOME=/tmp/home DEBIAN_FRONTEND=noninteractive \
-        sh -c 'mkdir -p "$HOME" && cd "$HOME" && exec "$@"' in-tree "$@"
+enter_tree() {
+    "$root/tools/in-gimp3-tree.sh" --overlay "$overlay" "$@"
 }
 
 # The archive's lists as they are today, in the overlay: a tree made long
@@ -41,38 +25,8 @@ in_tree sh -c "apt-get update -q && apt-get install -y -q $debs/*.deb" >"$work/i
     { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 grep -E "^(Need to get|After this operation)" "$work/install.log" || true
 
-failures=0
-report() {
-    printf '%-34s %s\n' "$1" "$2"
-    [ "$2" = ok ] || failures=$((failures + 1))
-}
-compare() {
-    if [ -f "$files/$2" ]; then
-        "$check" compare "$files/in-$1.png" "$files/$2" "$3" "$4" "$5" || true
-    else
-        echo "no $2"
-    fi
-}
-
-in_tree morvane --quiet --light 3 --dark 5 --method 2 "$files/in-rgb.png" -o "$files/out-morvane.png" ||
-    true
-report "morvane" "$(compare rgb out-morvane.png 3 5 2)"
-
-if [ -n "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ]; then
-    # Then one light iteration on a 5 x 5 black image with a red 10 in the
-    # middle: its eight neighbours rise by one.
-    if in_tree python3 -c "import kelvorin" >"$files/python.txt" 2>&1 &&
-        in_tree python3 -c "import numpy, kelvorin
-pixels = numpy.zeros((5, 5, 3), numpy.uint8)
-pixels[2, 2, 0] = 10
-result = kelvorin.morvane(pixels, 1, 0, 1)
-assert result[1, 1, 0] == 1 and result[3, 3, 0] == 1 and result[2, 2, 0] == 10, result[..., 0]
-" >>"$files/python.txt" 2>&1; then
-        report "python3 -c 'import kelvorin'" ok
-    else
-        report "python3 -c 'import kelvorin'" "$(tail -n 3 "$files/python.txt")"
-    fi
-fi
+check_morvane
+[ -z "$(ls "$debs"/python3-kelvorin_*.deb 2>/dev/null)" ] || check_python
 
 # GIMP 3's console with the profile it makes itself: the operation from
 # GEGL's own folder, merged into the layer, the image exported.
@@ -103,10 +57,10 @@ report "gimp-console-3.0 kelvorin:morvane" "$(compare rgba out-gimp3.png 5 9 2)"
     op=""
     gui_tree="--overlay $overlay"
     work=$work/gui
-    # shellcheck source=../gegl/gimp3-gui.sh
+    # shellcheck source=SCRIPTDIR/../gegl/gimp3-gui.sh disable=SC2034
     . "$root/tests/gegl/gimp3-gui.sh"
     gui_start "$files/in-rgb.png"
-    for try in 1 2 3 4 5 6 7 8 9 10; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
         welcome=$(xdotool search --onlyvisible --name '^Welcome to GIMP' 2>/dev/null | head -n 1)
         [ -n "$welcome" ] && break
         sleep 0.5
@@ -119,5 +73,4 @@ report "gimp-console-3.0 kelvorin:morvane" "$(compare rgba out-gimp3.png 5 9 2)"
 ) >"$work/gui.log" 2>&1 && result=ok || result=$(grep '^gimp3-gui:' "$work/gui.log" || echo failed)
 report "GIMP 3 Filters > Brindlex > Morvane..." "$result"
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The web page's site archive: kelvorin-web-VERSION/, the page's folder as
-# the build makes it, byte for byte, with _headers and README.txt.
+# the build makes it, byte for byte, with _headers, README.txt and the
+# licence.
 # tools/serve-web.sh --site serves the unpacked folder with the isolation
 # headers of its _headers, and the page's tests pass on it, served from it
 # by the same server (cross-origin isolated through its _headers, and as a
@@ -23,15 +24,15 @@ folder=$work/$(basename "$archive" .tar.gz)
 [ -d "$folder" ] || fail "the archive holds no $(basename "$folder")/"
 [ "$(ls "$work")" = "$(basename "$folder")" ] || fail "the archive holds more than $(basename "$folder")/"
 diff -r "$site" "$folder" >&2 || fail "the archive's folder is not $site"
-for file in index.html _headers README.txt; do
+for file in index.html _headers README.txt LICENSE.txt; do
     [ -f "$folder/$file" ] || fail "the archive has no $file"
 done
-echo "the archive holds the site, _headers and README.txt   ok"
+echo "the archive holds the site, _headers, README.txt and LICENSE.txt  ok"
 
 "$root/tools/serve-web.sh" --site "$folder" >"$work/serve.log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-for try in $(seq 50); do
+for _ in $(seq 50); do
     url=$(sed -n 's/^Serving .* at \(http:[^ ]*\)$/\1/p' "$work/serve.log")
     [ -n "$url" ] && break
     sleep 0.2
