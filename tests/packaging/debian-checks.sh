@@ -15,6 +15,10 @@ mkdir -p "$work/files"
 "$check" inputs "$work/files"
 files=$(cd "$work/files" && pwd)
 
+# apt-get as the tests run it: unattended, trying a download again when
+# the archive does not answer at once.
+apt_get="apt-get -q -y -o Acquire::Retries=3"
+
 fail() {
     echo "$(basename "$0"): $*" >&2
     exit 1

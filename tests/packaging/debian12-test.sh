@@ -40,13 +40,13 @@ packages=$(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Package; done | tr '\
 ours=$(echo "$packages" | sed 's/ *$//; s/ /|/g')
 depends=$(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Depends | sed 's/, /\n/g'; done |
     grep -Ev "^($ours)( |$)" | sort -u | paste -sd, -)
-in_tree sh -c "apt-get update -q && apt-get satisfy -y -q '$depends'" >"$work/depends.log" 2>&1 ||
+in_tree sh -c "$apt_get update && $apt_get satisfy '$depends'" >"$work/depends.log" 2>&1 ||
     { cat "$work/depends.log" >&2; fail "the dependencies did not install"; }
 grep -E "^(Need to get|After this operation)" "$work/depends.log" || true
 listing >"$work/before.txt"
 
 echo "installing $packages"
-in_tree sh -c "apt-get install -y -q $debs/*.deb" >"$work/install.log" 2>&1 ||
+in_tree sh -c "$apt_get install $debs/*.deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 
 check_morvane
@@ -86,7 +86,7 @@ grep "not in the PDB" "$files/gimp.txt" >&2 || true
 report "gimp-console-2.10 plug-in-morvane" "$(compare rgb out-gimp.png 6 7 2)"
 
 # shellcheck disable=SC2086
-in_tree apt-get purge -y -q $packages >"$work/purge.log" 2>&1 ||
+in_tree $apt_get purge $packages >"$work/purge.log" 2>&1 ||
     { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
 listing >"$work/after.txt"
 if diff "$work/before.txt" "$work/after.txt" >"$work/listing.diff"; then

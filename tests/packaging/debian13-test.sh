@@ -21,7 +21,7 @@ enter_tree() {
 # The archive's lists as they are today, in the overlay: a tree made long
 # ago names files the archive no longer has.
 echo "installing $(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Package; done | tr '\n' ' ')"
-in_tree sh -c "apt-get update -q && apt-get install -y -q $debs/*.deb" >"$work/install.log" 2>&1 ||
+in_tree sh -c "$apt_get update && $apt_get install $debs/*.deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 grep -E "^(Need to get|After this operation)" "$work/install.log" || true
 
@@ -52,7 +52,7 @@ in_tree timeout 240 gimp-console-3.0 -i -d -f --quit --batch-interpreter=python-
     -b "exec(open('$files/gimp3.py').read())" >"$files/gimp3.txt" 2>&1 || cat "$files/gimp3.txt" >&2
 report "gimp-console-3.0 kelvorin:morvane" "$(compare rgba out-gimp3.png 5 9 2)"
 
-# GIMP 3's window, with its first start's welcome dialog closed.
+# GIMP 3's window with the profile it makes itself.
 (
     op=""
     gui_tree="--overlay $overlay"
@@ -60,13 +60,21 @@ report "gimp-console-3.0 kelvorin:morvane" "$(compare rgba out-gimp3.png 5 9 2)"
     # shellcheck source=SCRIPTDIR/../gegl/gimp3-gui.sh disable=SC2034
     . "$root/tests/gegl/gimp3-gui.sh"
     gui_start "$files/in-rgb.png"
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        welcome=$(xdotool search --onlyvisible --name '^Welcome to GIMP' 2>/dev/null | head -n 1)
-        [ -n "$welcome" ] && break
-        sleep 0.5
-    done
-    [ -z "$welcome" ] || xdotool windowfocus --sync "$welcome" key Escape
-    dialog=$(gui_open_filter) || gui_fail "Filters > Brindlex > Morvane... opens no Morvane dialog"
+    # The welcome dialog of a first start comes with the image window or
+    # soon after; the menu is tried again should it come in between.
+    close_welcome() {
+        for _ in $(seq "$1"); do
+            welcome=$(xdotool search --onlyvisible --name '^Welcome to GIMP' 2>/dev/null | head -n 1)
+            if [ -n "$welcome" ]; then
+                xdotool windowfocus --sync "$welcome" key Escape
+                return
+            fi
+            sleep 0.5
+        done
+    }
+    close_welcome 60
+    dialog=$(gui_open_filter) || { close_welcome 1; dialog=$(gui_open_filter); } ||
+        gui_fail "Filters > Brindlex > Morvane... opens no Morvane dialog"
     xdotool windowfocus --sync "$dialog" key alt+o
     sleep 1
     ! gui_shown '^Morvane \(kelvorin:morvane\)$' || gui_fail "the dialog does not close on OK"
