@@ -37,9 +37,6 @@ rm -f "$new.log"
 # The tree reaches the archive through the machine's resolver, for its
 # packages only.
 [ -f /etc/resolv.conf ] && cp -L /etc/resolv.conf "$new/etc/resolv.conf"
-# in-tree.sh enters a made tree alone: the stamp is written, for now, as
-# the one of no tree.
-echo >"$new/.kelvorin-tree"
 "$root/tools/in-tree.sh" "$new" sh -c "
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q && apt-get install -y -q --no-install-recommends $packages && apt-get clean
