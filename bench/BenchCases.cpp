@@ -15,6 +15,7 @@
 #include "imaging/PixelMemory.h"
 #include "imaging/WindowPasses.h"
 #include "imaging/RandomGenerator.h"
+#include "imaging/RandomSource.h"
 #include "imaging/WorkerCount.h"
 #include "imaging/WorkerThreads.h"
 #include "run/DocumentBuffer.h"
@@ -210,8 +211,9 @@ bool makeDocument(unsigned w, unsigned h, unsigned previewWidth, unsigned previe
 std::string previewLabel(unsigned w, unsigned h) {
     const PixelBuffer& p = workspace.previewBuffer;
     const PassRegion window{w / 3, h / 2, w / 3 + p.width, h / 2 + p.height};
-    const size_t scratch = windowScratchBytes(PassRegion{0, 0, w, h}, window, workspace.light,
-                                              workspace.dark, workspace.method);
+    const size_t scratch =
+        windowScratchBytes(WindowRun{PassRegion{0, 0, w, h}, window, workspace.light,
+                                     workspace.dark, workspace.method, randomState()});
     // No commas: the figures go out as CSV.
     return std::to_string(w) + " x " + std::to_string(h) + "; preview " + std::to_string(p.width) +
            " x " + std::to_string(p.height) + "; scratch " + std::to_string(scratch / 1024) +

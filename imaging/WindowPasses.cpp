@@ -37,17 +37,16 @@ struct WindowShape {
     uint32_t iterations;
 };
 
-WindowShape shapeOf(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                    int32_t dark) {
+WindowShape shapeOf(const WindowRun& run) {
     WindowShape shape{};
-    shape.iterations = uint32_t(std::max(light, 0)) + uint32_t(std::max(dark, 0));
-    shape.full = fullRunRegion(filterArea);
-    if (shape.iterations == 0 || shape.full.empty() || window.empty()) {
+    shape.iterations = uint32_t(std::max(run.light, 0)) + uint32_t(std::max(run.dark, 0));
+    shape.full = fullRunRegion(run.filterArea);
+    if (shape.iterations == 0 || shape.full.empty() || run.window.empty()) {
         return shape;
     }
-    shape.target = intersection(window, shape.full);
+    shape.target = intersection(run.window, shape.full);
     if (!shape.target.empty()) {
-        shape.scratch = grownWithin(shape.target, shape.iterations, filterArea);
+        shape.scratch = grownWithin(shape.target, shape.iterations, run.filterArea);
     }
     return shape;
 }
@@ -128,12 +127,12 @@ void WindowScratch::release() {
     bytes = 0;
 }
 
-PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                       int32_t dark) {
+PassRegion windowInput(const WindowRun& run) {
+    const PassRegion& window = run.window;
     if (window.empty()) {
         return PassRegion{0, 0, 0, 0};
     }
-    const WindowShape shape = shapeOf(filterArea, window, light, dark);
+    const WindowShape shape = shapeOf(run);
     if (shape.target.empty()) {
         return window;
     }
@@ -142,27 +141,27 @@ PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, i
                       std::max(window.right, s.right), std::max(window.bottom, s.bottom)};
 }
 
-std::size_t windowScratchBytes(const PassRegion& filterArea, const PassRegion& window,
-                               int32_t light, int32_t dark, int32_t method) {
-    return layoutOf(shapeOf(filterArea, window, light, dark), method, currentPassPath()).totalBytes;
+std::size_t windowScratchBytes(const WindowRun& run) {
+    return layoutOf(shapeOf(run), run.method, pathFor(run.method, run.start)).totalBytes;
 }
 
-void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
-                     int32_t light, int32_t dark, int32_t method, const RandomState& start,
-                     uint32_t* out, std::size_t outStride, WindowScratch& scratch) {
+void runWindowPasses(const WindowRun& run, const PixelView& input, const PixelRows& out,
+                     WindowScratch& scratch) {
+    const PassRegion& window = run.window;
     if (window.empty()) {
         return;
     }
     // Outside the full run's region the full run changes nothing.
-    copyRows(input.at(window.left, window.top), input.stride, out, outStride, window.width(),
-             window.height());
-    const WindowShape shape = shapeOf(filterArea, window, light, dark);
+    copyRows(input.at(window.left, window.top), input.stride, out.pixels, out.stride,
+             window.width(), window.height());
+    const WindowShape shape = shapeOf(run);
     if (shape.target.empty()) {
         return;
     }
 
     const PassRegion& s = shape.scratch;
-    const PassPath path = pathFor(method, start);
+    const int32_t method = run.method;
+    const PassPath path = pathFor(method, run.start);
     const ScratchLayout layout = layoutOf(shape, method, path);
     growScratch(scratch, layout.totalBytes);
     uint8_t* const block = static_cast<uint8_t*>(scratch.block);
@@ -178,9 +177,9 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
     copyRows(buffers[0], s.width(), buffers[1], s.width(), s.width(), s.height());
 
     const bool byChance = method != 1;
-    const DrawPositions draws(start.upper, shape.full);
+    const DrawPositions draws(run.start.upper, shape.full);
 
-    const uint32_t lightCount = uint32_t(std::max(light, 0));
+    const uint32_t lightCount = uint32_t(std::max(run.light, 0));
     const PassRegion& full = shape.full;
     for (uint32_t i = 0; i < shape.iterations; ++i) {
         const PassRegion q = grownWithin(shape.target, shape.iterations - 1 - i, full);
@@ -212,6 +211,6 @@ void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const
     const PassRegion& t = shape.target;
     const uint32_t* result = buffers[shape.iterations % 2];
     copyRows(result + std::size_t(t.top - s.top) * s.width() + (t.left - s.left), s.width(),
-             out + std::size_t(t.top - window.top) * outStride + (t.left - window.left), outStride,
-             t.width(), t.height());
+             out.pixels + std::size_t(t.top - window.top) * out.stride + (t.left - window.left),
+             out.stride, t.width(), t.height());
 }

@@ -31,32 +31,41 @@ struct WindowScratch {
     void release();
 };
 
-// The part of the image that runWindowPasses reads for `window`: the window
-// itself, and where the full run changes some of it, the margin its
+// A window of a full run: the window's pixels as runFullPasses over
+// fullRunRegion(filterArea) of the image, `light` and `dark` iterations of
+// `method` from `start`, would leave them. filterArea and window lie inside
+// the image.
+struct WindowRun {
+    PassRegion filterArea;
+    PassRegion window;
+    int32_t light;
+    int32_t dark;
+    int32_t method;
+    RandomState start;
+};
+
+// The part of the image that runWindowPasses reads for the run's window: the
+// window itself, and where the full run changes some of it, the margin its
 // iterations reach within filterArea. Never more than the window grown by
-// light + dark on each side. Empty for an empty window.
-PassRegion windowInput(const PassRegion& filterArea, const PassRegion& window, int32_t light,
-                       int32_t dark);
+// light + dark on each side. Empty for an empty window. The method and the
+// start do not change it.
+PassRegion windowInput(const WindowRun& run);
 
-// The window's pixels as runFullPasses over fullRunRegion(filterArea) of the
-// image, starting from `start`, would leave them (both methods; byte 3 as the
-// image has it). `filterArea` and `window` lie inside the image; `input`
-// holds at least windowInput(...) of it and is only read. `out` receives
-// window.width() x window.height() pixels, `outStride` pixels per row, and
-// must not overlap input. The scratch (two buffers of the run region and,
-// with method 2 on a vector path, room for the kernels' codes) is kept in
-// `scratch`, also when the call raises (after a refusal it is empty). A
-// refusal raises what the memory raises (std::bad_alloc when the byte count
-// does not fit size_t, or no memory is installed), and `out` then holds
-// partial work. Reentrant: calls on different threads with scratches of
-// their own share nothing writable. With method 2 a start whose upper word
-// is not jumpable (never reached from the module's start) runs on the plain
-// kernels.
-void runWindowPasses(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
-                     int32_t light, int32_t dark, int32_t method, const RandomState& start,
-                     uint32_t* out, std::size_t outStride, WindowScratch& scratch);
+// Writes the run's window into `out` (window.width() x window.height()
+// pixels from out.pixels, out.stride pixels per row; byte 3 as the image has
+// it), for both methods. `input` holds at least windowInput(run) of the
+// image and is only read; `out` must not overlap it. The scratch (two
+// buffers of the run region and, with method 2 on a vector path, room for
+// the kernels' codes) is kept in `scratch`, also when the call raises (after
+// a refusal it is empty). A refusal raises what the memory raises
+// (std::bad_alloc when the byte count does not fit size_t, or no memory is
+// installed), and `out` then holds partial work. Reentrant: calls on
+// different threads with scratches of their own share nothing writable.
+// With method 2 a start whose upper word is not jumpable (never reached from
+// the module's start) runs on the plain kernels.
+void runWindowPasses(const WindowRun& run, const PixelView& input, const PixelRows& out,
+                     WindowScratch& scratch);
 
-// The bytes of scratch runWindowPasses needs for these arguments with a
-// jumpable start (0 when it needs none), for benchmarks and tests.
-std::size_t windowScratchBytes(const PassRegion& filterArea, const PassRegion& window,
-                               int32_t light, int32_t dark, int32_t method);
+// The bytes of scratch runWindowPasses needs for the run (0 when it needs
+// none), for benchmarks and tests.
+std::size_t windowScratchBytes(const WindowRun& run);

@@ -34,36 +34,86 @@ kelvorin_status checkPart(const kelvorin_part* part, uint32_t width, uint32_t he
     return KELVORIN_OK;
 }
 
-kelvorin_status checkRegion(uint32_t width, uint32_t height, const kelvorin_rect* rect,
-                            const kelvorin_settings* settings, const kelvorin_part* input,
-                            const kelvorin_part* output, PassRegion& filterArea, PlacedPart& in,
-                            PlacedPart& out) {
-    if (settings == nullptr || input == nullptr || output == nullptr) {
+// What both region calls take of the whole image: its size, the filter
+// rectangle (null: the whole image) and the settings.
+struct RegionCall {
+    uint32_t width;
+    uint32_t height;
+    const kelvorin_rect* rect;
+    const kelvorin_settings* settings;
+};
+
+// A region call's window once checked: the filter area, and the part of the
+// image the window needs as input (windowInput).
+struct CheckedWindow {
+    PassRegion filterArea;
+    PassRegion needed;
+};
+
+// The checks both region calls make, in this order, after those of their
+// own pointers: NULL_ARGUMENT for null settings, BAD_SIZE for an empty
+// image, then place(window), the call's own check of where its window lies
+// in the image (which sets the window), BAD_RECT, BAD_SETTINGS.
+template <typename Place>
+kelvorin_status checkRegionCall(const RegionCall& call, Place place, CheckedWindow& checked) {
+    if (call.settings == nullptr) {
         return KELVORIN_ERROR_NULL_ARGUMENT;
     }
-    if (width == 0 || height == 0) {
+    if (call.width == 0 || call.height == 0) {
         return KELVORIN_ERROR_BAD_SIZE;
     }
+    PassRegion window{};
     PixelRect area{};
-    kelvorin_status status = checkPart(input, width, height, in);
+    kelvorin_status status = place(window);
     if (status == KELVORIN_OK) {
-        status = checkPart(output, width, height, out);
-    }
-    if (status == KELVORIN_OK && in.shape.layout != out.shape.layout) {
-        status = KELVORIN_ERROR_BAD_LAYOUT;
+        status = checkRect(call.rect, call.width, call.height, area);
     }
     if (status == KELVORIN_OK) {
-        status = checkRect(rect, width, height, area);
-    }
-    if (status == KELVORIN_OK) {
-        status = checkSettings(*settings);
+        status = checkSettings(*call.settings);
     }
     if (status != KELVORIN_OK) {
         return status;
     }
-    filterArea = regionOf(area);
-    const PassRegion needed = windowInput(filterArea, out.area, settings->light, settings->dark);
-    return contains(in.area, needed) ? KELVORIN_OK : KELVORIN_ERROR_BAD_PART;
+    checked.filterArea = regionOf(area);
+    checked.needed = windowInput(windowRunOf(checked.filterArea, window, *call.settings));
+    return KELVORIN_OK;
+}
+
+// kelvorin_filter_region's arguments once checked.
+struct CheckedRegion {
+    PassRegion filterArea;
+    PlacedPart input;
+    PlacedPart output;
+};
+
+// The shared checks, the output part as the window: both parts inside the
+// image (input first), of one layout, and input holding what output needs.
+kelvorin_status checkRegion(const RegionCall& call, const kelvorin_part* input,
+                            const kelvorin_part* output, CheckedRegion& checked) {
+    if (input == nullptr || output == nullptr) {
+        return KELVORIN_ERROR_NULL_ARGUMENT;
+    }
+    CheckedWindow window{};
+    const kelvorin_status status = checkRegionCall(
+        call,
+        [&](PassRegion& placed) {
+            kelvorin_status partStatus = checkPart(input, call.width, call.height, checked.input);
+            if (partStatus == KELVORIN_OK) {
+                partStatus = checkPart(output, call.width, call.height, checked.output);
+            }
+            if (partStatus == KELVORIN_OK &&
+                checked.input.shape.layout != checked.output.shape.layout) {
+                partStatus = KELVORIN_ERROR_BAD_LAYOUT;
+            }
+            placed = checked.output.area;
+            return partStatus;
+        },
+        window);
+    if (status != KELVORIN_OK) {
+        return status;
+    }
+    checked.filterArea = window.filterArea;
+    return contains(checked.input.area, window.needed) ? KELVORIN_OK : KELVORIN_ERROR_BAD_PART;
 }
 
 }  // namespace
@@ -74,26 +124,23 @@ extern "C" kelvorin_status kelvorin_region_input(uint32_t width, uint32_t height
                                                  const kelvorin_settings* settings,
                                                  kelvorin_rect* input) {
     try {
-        if (window == nullptr || settings == nullptr || input == nullptr) {
+        if (window == nullptr || input == nullptr) {
             return KELVORIN_ERROR_NULL_ARGUMENT;
         }
-        if (width == 0 || height == 0) {
-            return KELVORIN_ERROR_BAD_SIZE;
-        }
-        PixelRect area{};
-        PixelRect windowArea{};
-        kelvorin_status status = checkRect(rect, width, height, area);
-        if (status == KELVORIN_OK) {
-            status = checkRect(window, width, height, windowArea);
-        }
-        if (status == KELVORIN_OK) {
-            status = checkSettings(*settings);
-        }
+        CheckedWindow checked{};
+        const kelvorin_status status = checkRegionCall(
+            RegionCall{width, height, rect, settings},
+            [&](PassRegion& placed) {
+                PixelRect area{};
+                const kelvorin_status windowStatus = checkRect(window, width, height, area);
+                placed = regionOf(area);
+                return windowStatus;
+            },
+            checked);
         if (status != KELVORIN_OK) {
             return status;
         }
-        const PassRegion needed =
-            windowInput(regionOf(area), regionOf(windowArea), settings->light, settings->dark);
+        const PassRegion& needed = checked.needed;
         *input = kelvorin_rect{needed.left, needed.top, needed.width(), needed.height()};
         return KELVORIN_OK;
     } catch (...) {
@@ -116,20 +163,18 @@ extern "C" kelvorin_status kelvorin_filter_region(
     uint32_t width, uint32_t height, const kelvorin_rect* rect, const kelvorin_settings* settings,
     const kelvorin_part* input, const kelvorin_part* output, kelvorin_scratch* scratch) {
     try {
-        PassRegion filterArea{};
-        PlacedPart in{};
-        PlacedPart out{};
+        CheckedRegion checked{};
         const kelvorin_status status =
-            checkRegion(width, height, rect, settings, input, output, filterArea, in, out);
+            checkRegion(RegionCall{width, height, rect, settings}, input, output, checked);
         if (status != KELVORIN_OK) {
             return status;
         }
         useHeapPixelMemory();
         if (scratch != nullptr) {
-            runRegion(filterArea, *settings, in, out, *scratch);
+            runRegion(checked.filterArea, *settings, checked.input, checked.output, *scratch);
         } else {
             kelvorin_scratch own;
-            runRegion(filterArea, *settings, in, out, own);
+            runRegion(checked.filterArea, *settings, checked.input, checked.output, own);
         }
         return KELVORIN_OK;
     } catch (const std::bad_alloc&) {

@@ -10,20 +10,22 @@ uint8_t* rowOf(const ImageShape& shape, const PixelRect& rect, uint32_t row) {
 
 }  // namespace
 
-bool fitsInPlace(const ImageShape& shape) {
+bool coreRunsInPlace(const ImageShape& shape) {
     return shape.channels == 4 && shape.stride % 4 == 0 &&
            reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0 && shape.stride / 4 <= UINT32_MAX;
 }
 
-CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
-    CoreImage image{};
-    image.rows.pixels = reinterpret_cast<uint32_t*>(shape.pixels + size_t(rect.y) * shape.stride);
-    image.rows.stride = shape.stride / 4;
-    image.region = fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height});
-    return image;
+PixelRows rowsInPlace(const ImageShape& shape) {
+    return PixelRows{reinterpret_cast<uint32_t*>(shape.pixels), shape.stride / 4};
 }
 
-PassRegion regionOfCopy(const PixelRect& rect) {
+CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect) {
+    const PixelRows rows = rowsInPlace(shape);
+    return CoreImage{PixelRows{rows.pixels + size_t(rect.y) * rows.stride, rows.stride},
+                     fullRunRegion(PassRegion{rect.x, 0, rect.x + rect.width, rect.height})};
+}
+
+PassRegion interiorInCopy(const PixelRect& rect) {
     return fullRunRegion(PassRegion{0, 0, rect.width, rect.height});
 }
 

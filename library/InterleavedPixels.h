@@ -29,17 +29,24 @@ struct CoreImage {
 };
 
 // Four channels, the first pixel and every row on 4-byte boundaries and a
-// stride of fewer than 2^32 pixels: the core can work on the caller's
-// memory, where it touches the rectangle's pixels alone.
-bool fitsInPlace(const ImageShape& shape);
+// stride of fewer than 2^32 pixels: the core reads and writes the caller's
+// memory where it lies, the full run (which touches the rectangle's pixels
+// alone) and the window passes alike. The full run steps its rows with a
+// 32-bit stride; rows further apart go through a copy.
+bool coreRunsInPlace(const ImageShape& shape);
+
+// The image's rows as the core's rows. Needs coreRunsInPlace.
+PixelRows rowsInPlace(const ImageShape& shape);
 
 // The rectangle's rows of the caller's memory as the core's rows (from the
 // rectangle's first row), and the region in the rectangle's columns. Needs
-// fitsInPlace.
+// coreRunsInPlace.
 CoreImage viewInPlace(const ImageShape& shape, const PixelRect& rect);
 
-// The region for a copy of the rectangle in a buffer of the rectangle's size.
-PassRegion regionOfCopy(const PixelRect& rect);
+// The rectangle's interior, the region the full run filters, in a copy of
+// the rectangle (a buffer of its size); empty when the rectangle has fewer
+// than three rows or columns.
+PassRegion interiorInCopy(const PixelRect& rect);
 
 // The rectangle's pixels into the top-left corner of pixels (at least the
 // rectangle's size; its width is its row stride), and back.

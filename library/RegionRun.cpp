@@ -7,13 +7,6 @@
 
 namespace {
 
-// Four channels on 4-byte boundaries: the core reads and writes the pixels
-// where they lie.
-bool corePixelsInPlace(const ImageShape& shape) {
-    return shape.channels == 4 && shape.stride % 4 == 0 &&
-           reinterpret_cast<uintptr_t>(shape.pixels) % 4 == 0;
-}
-
 PixelBuffer blockOf(uint32_t* pixels, const PassRegion& area) {
     return PixelBuffer{area.width(), area.height(), size_t(area.width()) * area.height(), pixels};
 }
@@ -24,30 +17,34 @@ PixelRect within(const PassRegion& r, const PassRegion& area) {
 
 }  // namespace
 
+WindowRun windowRunOf(const PassRegion& filterArea, const PassRegion& window,
+                      const kelvorin_settings& settings) {
+    return WindowRun{filterArea,      window,
+                     settings.light,  settings.dark,
+                     settings.method, RandomState{settings.random.upper, settings.random.lower}};
+}
+
 void runRegion(const PassRegion& filterArea, const kelvorin_settings& settings,
                const PlacedPart& input, const PlacedPart& output, kelvorin_scratch& scratch) {
-    const PassRegion& window = output.area;
+    const WindowRun run = windowRunOf(filterArea, output.area, settings);
     PixelView view{};
-    if (corePixelsInPlace(input.shape)) {
-        view = PixelView{reinterpret_cast<const uint32_t*>(input.shape.pixels),
-                         input.shape.stride / 4, input.area};
+    if (coreRunsInPlace(input.shape)) {
+        const PixelRows rows = rowsInPlace(input.shape);
+        view = PixelView{rows.pixels, rows.stride, input.area};
     } else {
         // Only what the window reads goes into the core's layout.
-        const PassRegion needed = windowInput(filterArea, window, settings.light, settings.dark);
+        const PassRegion needed = windowInput(run);
         uint32_t* block = scratch.input.pixels(checkedProduct(needed.width(), needed.height()));
         copyIntoPixels(input.shape, within(needed, input.area), blockOf(block, needed));
         view = PixelView{block, needed.width(), needed};
     }
-    const RandomState start{settings.random.upper, settings.random.lower};
-    if (corePixelsInPlace(output.shape)) {
-        runWindowPasses(view, filterArea, window, settings.light, settings.dark, settings.method,
-                        start, reinterpret_cast<uint32_t*>(output.shape.pixels),
-                        output.shape.stride / 4, scratch.window);
+    if (coreRunsInPlace(output.shape)) {
+        runWindowPasses(run, view, rowsInPlace(output.shape), scratch.window);
         return;
     }
+    const PassRegion& window = run.window;
     uint32_t* block = scratch.output.pixels(checkedProduct(window.width(), window.height()));
-    runWindowPasses(view, filterArea, window, settings.light, settings.dark, settings.method, start,
-                    block, window.width(), scratch.window);
+    runWindowPasses(run, view, PixelRows{block, window.width()}, scratch.window);
     copyFromPixels(blockOf(block, window), output.shape,
                    PixelRect{0, 0, window.width(), window.height()});
 }

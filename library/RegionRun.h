@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imaging/PassRegion.h"
+#include "imaging/WindowPasses.h"
 #include "library/ArgumentChecks.h"
 #include "library/RegionScratch.h"
 #include "library/kelvorin.h"
@@ -21,9 +22,15 @@ struct PlacedPart {
     PassRegion area;
 };
 
+// The window of the full run over filterArea (image coordinates) with
+// settings (light, dark, method and the random state it starts from).
+WindowRun windowRunOf(const PassRegion& filterArea, const PassRegion& window,
+                      const kelvorin_settings& settings);
+
 // Writes output's pixels as the full run over filterArea (image
-// coordinates) with settings would leave them. input holds windowInput(...)
-// of output.area and has output's layout; both lie in the image. Raises
-// std::bad_alloc when memory is refused.
+// coordinates) with settings would leave them. input holds
+// windowInput(windowRunOf(filterArea, output.area, settings)) and has
+// output's layout; both lie in the image. Raises std::bad_alloc when memory
+// is refused.
 void runRegion(const PassRegion& filterArea, const kelvorin_settings& settings,
                const PlacedPart& input, const PlacedPart& output, kelvorin_scratch& scratch);

@@ -121,11 +121,12 @@ KELVORIN_API void kelvorin_settings_init(kelvorin_settings* settings);
  * last pixel.
  *
  * Memory: an RGBA or BGRA image whose pixels and stride are multiples of 4
- * bytes is filtered where it lies, with no copy of it, whatever its
- * padding; with a cancel callback the rectangle is first copied (4 bytes a
- * pixel), to be put back on a cancel. Any other image goes through a copy
- * of the rectangle of 4 bytes a pixel. The run's scratch follows the
- * rectangle's width and the workers, a few dozen of its rows a worker. */
+ * bytes (rows less than 16 GiB apart) is filtered where it lies, with no
+ * copy of it, whatever its padding; with a cancel callback the rectangle
+ * is first copied (4 bytes a pixel), to be put back on a cancel. Any other
+ * image goes through a copy of the rectangle of 4 bytes a pixel. The run's
+ * scratch follows the rectangle's width and the workers, a few dozen of its
+ * rows a worker. */
 KELVORIN_API kelvorin_status kelvorin_filter(const kelvorin_image* image, const kelvorin_rect* rect,
                                              kelvorin_settings* settings);
 

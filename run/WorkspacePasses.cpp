@@ -68,8 +68,8 @@ void FilterWorkspace::runPreview(const PassRegion& window) {
     }
     const PixelView document{documentBuffer.pixels, documentBuffer.width,
                              PassRegion{0, 0, documentBuffer.width, documentBuffer.height}};
-    runWindowPasses(document, area, window, light, dark, method, start, previewBuffer.pixels,
-                    previewBuffer.width, previewScratch);
+    runWindowPasses(WindowRun{area, window, light, dark, method, start}, document,
+                    PixelRows{previewBuffer.pixels, previewBuffer.width}, previewScratch);
     // Moved once the preview is made: a preview that raises draws nothing.
     setRandomState(start);
 }

@@ -7,8 +7,10 @@
 # memory table of tools/bench-memory.sh, the morvane command against
 # `vips copy` (bench/morvane-bench.sh), the GEGL operation in the gegl
 # command against gegl:nop (bench/gegl-bench.sh), and last the web page in
-# headless Chromium against the native library (bench/web-bench.sh). It
-# checks nothing.
+# headless Chromium against the native library (bench/web-bench.sh), and
+# the Python module against the library and its Dask front on a cluster of
+# worker processes (bench/python-bench.py, bench/dask-bench.py). It checks
+# nothing.
 #   tools/bench.sh            build dirs under build/ (KELVORIN_BUILD overrides)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,9 +19,10 @@ jobs=$(nproc)
 
 "$root/tools/install-deps.sh"
 
-cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build/bench-native" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_PYTHON=ON \
+    -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build "$build/bench-native" -j "$jobs" --target kelvorin_bench kelvorin_region_bench morvane \
-    kelvorin-gegl kelvorin_filter_timing >/dev/null
+    kelvorin-gegl kelvorin_filter_timing _kelvorin kelvorin_shared >/dev/null
 cmake -S "$root" -B "$build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build/bench-win32" -j "$jobs" --target kelvorin_bench >/dev/null
@@ -135,3 +138,11 @@ cmake -S "$root" -B "$build/bench-web" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build/bench-web" -j "$jobs" --target morvane_web >/dev/null
 "$root/bench/web-bench.sh" "$build/bench-web/site" "$build/bench-native/bench/kelvorin_filter_timing" \
     "$root/samples/coffee.png"
+# The Python module against the C library on the same array, and its Dask
+# front from zarr to zarr on a LocalCluster against the whole image plus a
+# copy.
+echo ""
+PYTHONPATH="$build/bench-native/python" /usr/bin/python3 "$root/bench/python-bench.py" \
+    "$build/bench-native/library/libkelvorin.so"
+echo ""
+PYTHONPATH="$build/bench-native/python" /usr/bin/python3 "$root/bench/dask-bench.py" 2>/dev/null

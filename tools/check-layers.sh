@@ -16,6 +16,8 @@
 #                           alone of the library, and itself
 #   web/                    the web page's WebAssembly glue: includes the
 #                           library's public header alone, and itself
+#   python/                 the Python module's extension: includes the
+#                           library's public header alone, and itself
 #   check-layers.sh SOURCE_ROOT
 set -eu
 root=$1
@@ -40,6 +42,7 @@ allowed_beside() {
         gimp/*) echo "library gimp" ;;
         gegl/*) echo "library gegl" ;;
         web/*) echo "web" ;;
+        python/*) echo "python" ;;
     esac
 }
 
@@ -47,12 +50,12 @@ allowed_beside() {
 # the web page's glue sees the library only through its C interface.
 allowed_files_beside() {
     case $1 in
-        web/*) echo "library/kelvorin.h" ;;
+        web/* | python/*) echo "library/kelvorin.h" ;;
     esac
 }
 
 status=0
-for file in $(find library command gimp gegl web -path web/node_modules -prune -o \
+for file in $(find library command gimp gegl web python -path web/node_modules -prune -o \
     \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) -print 2>/dev/null | sort); do
     allowed=$(allowed_beside "$file")
     files=$(allowed_files_beside "$file")

@@ -2,7 +2,8 @@
 // are filtered where they lie whatever their padding, with scratch that
 // follows the rectangle, not the rows; and refused memory, at any request,
 // leaves the image and the random state as they were, for every layout (and
-// a copy's destination with the source's pixels).
+// a copy's destination with the source's pixels). Rows too far apart for the
+// core's full run go through a copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 
 #include "library/HeapPixelMemory.h"
 #include "library/kelvorin.h"
+
+#if defined(__linux__) && UINTPTR_MAX > UINT32_MAX
+#include <sys/mman.h>
+#define KELVORIN_TEST_FAR_ROWS 1
+#endif
 
 namespace {
 
@@ -170,5 +176,77 @@ TEST(KelvorinMemory, ARefusedRegionBlockIsReported) {
               KELVORIN_OK);
     kelvorin_scratch_free(scratch);
 }
+
+#ifdef KELVORIN_TEST_FAR_ROWS
+// An RGBA image whose rows lie `stride` bytes apart, in a reservation of
+// address space whose pages become memory only where they are touched.
+struct FarRows {
+    size_t bytes;
+    void* block;
+    kelvorin_image image;
+
+    FarRows(uint32_t width, uint32_t height, size_t stride)
+        : bytes(size_t(height - 1) * stride + size_t(width) * 4),
+          block(mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)),
+          image{static_cast<uint8_t*>(block), width, height, stride, KELVORIN_RGBA} {}
+    ~FarRows() {
+        if (block != MAP_FAILED) {
+            munmap(block, bytes);
+        }
+    }
+    FarRows(const FarRows&) = delete;
+    FarRows& operator=(const FarRows&) = delete;
+
+    uint8_t* row(uint32_t y) const { return image.pixels + size_t(y) * image.stride; }
+};
+
+// Rows 2^32 pixels apart and more, which the full run cannot step (its row
+// stride is 32-bit): every call gives the pixels it gives for the same image
+// in tight rows, which it filters where they lie.
+TEST(KelvorinMemory, RowsTwoToTheThirtyTwoPixelsApartGiveWhatTightRowsGive) {
+    const uint32_t width = 24, height = 9;
+    const size_t stride = (size_t(1) << 34) + 64;  // 2^32 + 16 pixels
+    FarRows far(width, height, stride);
+    FarRows farWindow(12, 5, stride);
+    if (far.block == MAP_FAILED || farWindow.block == MAP_FAILED) {
+        GTEST_SKIP() << "no address space for rows 16 GiB apart";
+    }
+    Pixels tight(width, height, KELVORIN_RGBA, 0, 0);
+    const size_t row = size_t(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        std::copy_n(tight.image.pixels + y * row, row, far.row(y));
+    }
+    const kelvorin_settings settings = settingsOf(2, 2);
+
+    // A window, alone and as a region whose input is the whole image.
+    const kelvorin_rect window{4, 2, 12, 5};
+    std::vector<uint8_t> expected(size_t(12) * 5 * 4), shown(expected.size());
+    const kelvorin_image expectedOut{expected.data(), 12, 5, 48, KELVORIN_RGBA};
+    const kelvorin_image shownOut{shown.data(), 12, 5, 48, KELVORIN_RGBA};
+    ASSERT_EQ(kelvorin_filter_window(&tight.image, nullptr, &window, &settings, &expectedOut),
+              KELVORIN_OK);
+    ASSERT_EQ(kelvorin_filter_window(&far.image, nullptr, &window, &settings, &shownOut),
+              KELVORIN_OK);
+    EXPECT_TRUE(shown == expected);
+    const kelvorin_part input{far.image, 0, 0};
+    const kelvorin_part output{farWindow.image, window.x, window.y};
+    ASSERT_EQ(kelvorin_filter_region(width, height, nullptr, &settings, &input, &output, nullptr),
+              KELVORIN_OK);
+    for (uint32_t y = 0; y < 5; ++y) {
+        EXPECT_TRUE(std::equal(farWindow.row(y), farWindow.row(y) + 48, &expected[y * 48])) << y;
+    }
+
+    kelvorin_settings tightSettings = settings;
+    kelvorin_settings farSettings = settings;
+    ASSERT_EQ(kelvorin_filter(&tight.image, nullptr, &tightSettings), KELVORIN_OK);
+    ASSERT_EQ(kelvorin_filter(&far.image, nullptr, &farSettings), KELVORIN_OK);
+    for (uint32_t y = 0; y < height; ++y) {
+        EXPECT_TRUE(std::equal(far.row(y), far.row(y) + row, tight.image.pixels + y * row)) << y;
+    }
+    EXPECT_EQ(farSettings.random.upper, tightSettings.random.upper);
+    EXPECT_EQ(farSettings.random.lower, tightSettings.random.lower);
+}
+#endif
 
 }  // namespace

@@ -299,11 +299,34 @@ TEST(KelvorinRegionErrors, AreRefusedWithTheirCode) {
             return b == 0x77;
         })) << c.name;
     }
+    // The input's rectangle: the same checks of the image, the rectangle and
+    // the settings, the window in place of the parts.
     const kelvorin_rect pastTheImage{35, 0, 6, 4};
-    EXPECT_EQ(kelvorin_region_input(kWidth, kHeight, nullptr, &pastTheImage, &settings, &needed),
-              KELVORIN_ERROR_BAD_RECT);
-    EXPECT_EQ(kelvorin_region_input(kWidth, kHeight, nullptr, &tile, &settings, nullptr),
-              KELVORIN_ERROR_NULL_ARGUMENT);
+    struct InputCase {
+        const char* name;
+        uint32_t width;
+        const kelvorin_rect* rect;
+        const kelvorin_rect* window;
+        const kelvorin_settings* settings;
+        kelvorin_rect* input;
+        kelvorin_status expected;
+    } const inputCases[] = {
+        {"null settings", kWidth, nullptr, &tile, nullptr, &needed, KELVORIN_ERROR_NULL_ARGUMENT},
+        {"null window", kWidth, nullptr, nullptr, &settings, &needed, KELVORIN_ERROR_NULL_ARGUMENT},
+        {"null input", kWidth, nullptr, &tile, &settings, nullptr, KELVORIN_ERROR_NULL_ARGUMENT},
+        {"zero width", 0, nullptr, &tile, &settings, &needed, KELVORIN_ERROR_BAD_SIZE},
+        {"window past the image", kWidth, nullptr, &pastTheImage, &settings, &needed,
+         KELVORIN_ERROR_BAD_RECT},
+        {"rect past the image", kWidth, &badRect, &tile, &settings, &needed,
+         KELVORIN_ERROR_BAD_RECT},
+        {"bad settings", kWidth, nullptr, &tile, &badSettings, &needed,
+         KELVORIN_ERROR_BAD_SETTINGS},
+    };
+    for (const InputCase& c : inputCases) {
+        EXPECT_EQ(kelvorin_region_input(c.width, kHeight, c.rect, c.window, c.settings, c.input),
+                  c.expected)
+            << c.name;
+    }
     kelvorin_scratch_free(nullptr);
 }
 

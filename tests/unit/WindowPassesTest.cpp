@@ -54,13 +54,10 @@ Part partOf(const Image& image, const PassRegion& area, uint32_t pad) {
 }
 
 // The window with a scratch of the call's own.
-void runWindow(const PixelView& input, const PassRegion& filterArea, const PassRegion& window,
-               int32_t light, int32_t dark, int32_t method, const RandomState& start, uint32_t* out,
-               size_t outStride) {
+void runWindow(const WindowRun& run, const PixelView& input, uint32_t* out, size_t outStride) {
     WindowScratch scratch{nullptr, 0};
     try {
-        runWindowPasses(input, filterArea, window, light, dark, method, start, out, outStride,
-                        scratch);
+        runWindowPasses(run, input, PixelRows{out, outStride}, scratch);
     } catch (...) {
         scratch.release();
         throw;
@@ -163,8 +160,8 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         const size_t stride = window.width() + 3;
                         std::vector<uint32_t> out(stride * window.height(), 0xDEADBEEFu);
                         const RandomState global = randomState();
-                        runWindow(document.view(), c.filterArea, window, c.light, c.dark, method,
-                                  start, out.data(), stride);
+                        const WindowRun run{c.filterArea, window, c.light, c.dark, method, start};
+                        runWindow(run, document.view(), out.data(), stride);
                         std::vector<uint32_t> shown;
                         for (size_t y = 0; y < window.height(); ++y) {
                             const auto row = out.begin() + std::ptrdiff_t(y * stride);
@@ -178,14 +175,11 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         for (size_t bytes : memory.asked) {
                             taken += bytes;
                         }
-                        ASSERT_EQ(taken,
-                                  windowScratchBytes(c.filterArea, window, c.light, c.dark, method))
-                            << name.str();
+                        ASSERT_EQ(taken, windowScratchBytes(run)) << name.str();
                         ASSERT_EQ(randomState().upper, global.upper) << name.str();
                         ASSERT_EQ(randomState().lower, global.lower) << name.str();
                         // From the part it needs alone, the same pixels.
-                        const PassRegion needed =
-                            windowInput(c.filterArea, window, c.light, c.dark);
+                        const PassRegion needed = windowInput(run);
                         const uint32_t n = uint32_t(c.light + c.dark);
                         ASSERT_LE(needed.right, std::min(window.right + n, 520u)) << name.str();
                         ASSERT_GE(needed.left + n, window.left) << name.str();
@@ -193,8 +187,7 @@ TEST(WindowPassesTest, TheWindowIsTheFullRunsCrop) {
                         ASSERT_GE(needed.top + n, window.top) << name.str();
                         const Part part = partOf(image, needed, 5);
                         std::vector<uint32_t> fromPart(size_t(window.width()) * window.height());
-                        runWindow(part.view, c.filterArea, window, c.light, c.dark, method, start,
-                                  fromPart.data(), window.width());
+                        runWindow(run, part.view, fromPart.data(), window.width());
                         ASSERT_TRUE(fromPart == shown) << name.str();
                     }
                 }
@@ -215,8 +208,8 @@ TEST(WindowPassesTest, SmallImagesAndNoIterations) {
             const Image expected = plainFullRun(image, whole, light, 1 - light / 3, 2, start);
             Image document = image;
             std::vector<uint32_t> out(image.pixels.size());
-            runWindow(document.view(), whole, whole, light, 1 - light / 3, 2, start, out.data(),
-                      size);
+            runWindow(WindowRun{whole, whole, light, 1 - light / 3, 2, start}, document.view(),
+                      out.data(), size);
             EXPECT_TRUE(out == expected.pixels) << size << ", light " << light;
         }
     }
@@ -235,8 +228,8 @@ TEST(WindowPassesTest, ARefusedBlockGivesEveryBlockBack) {
         std::vector<uint32_t> out(size_t(192) * 192);
         Image document = image;
         WindowScratch scratch{nullptr, 0};
-        EXPECT_THROW(runWindowPasses(document.view(), area, window, 4, 4, method, start, out.data(),
-                                     192, scratch),
+        EXPECT_THROW(runWindowPasses(WindowRun{area, window, 4, 4, method, start}, document.view(),
+                                     PixelRows{out.data(), 192}, scratch),
                      std::bad_alloc);
         EXPECT_EQ(memory.asked.size(), 1u);
         EXPECT_EQ(memory.held, 0);
@@ -267,15 +260,15 @@ TEST(WindowPassesTest, AKeptScratchIsAskedForOnlyWhenItMustGrow) {
     int reused = 0;
     for (const Step& step : steps) {
         const PassRegion& w = step.window;
-        const size_t needed = windowScratchBytes(area, w, step.light, step.dark, step.method);
+        const WindowRun run{area, w, step.light, step.dark, step.method, start};
+        const size_t needed = windowScratchBytes(run);
         const bool asks = needed > held;
         reused += asks ? 0 : 1;
         held = std::max(held, needed);
         const size_t before = memory.asked.size();
         std::vector<uint32_t> out(size_t(w.width()) * w.height());
         Image document = image;
-        runWindowPasses(document.view(), area, w, step.light, step.dark, step.method, start,
-                        out.data(), w.width(), scratch);
+        runWindowPasses(run, document.view(), PixelRows{out.data(), w.width()}, scratch);
         const Image expected = plainFullRun(image, area, step.light, step.dark, step.method, start);
         EXPECT_TRUE(out == crop(expected, w)) << w.left << "," << w.top;
         ASSERT_EQ(memory.asked.size() - before, asks ? 1u : 0u) << w.left << "," << w.top;

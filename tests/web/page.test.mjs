@@ -2,16 +2,20 @@
 // through the "Image" input, the settings set through their labels, the
 // preview against the library's result where it is scrolled, the Download
 // against the native library byte for byte (RGB, RGBA with its alpha and
-// the colour under it, gray, both methods, odd sizes), the alerts for a file
-// that is not an image and for one too large, the keyboard alone, Cancel,
-// the page from a plain static server (one thread), and no request to any
-// other origin.
+// the colour under it, gray, gray with alpha, both methods, odd sizes), a
+// photo opened while another is still opening, the alerts for a file that
+// is not an image and for one too large in every format, the keyboard
+// alone, Cancel (also as the filter ends), the service worker's files and
+// its next version, the page from a plain static server (one thread), and
+// no request to any other origin.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  canvasDifference,
   convert,
   crop,
   download,
@@ -21,9 +25,11 @@ import {
   openPage,
   previewPixels,
   reference,
+  root,
   scratch,
   servePage,
   setSettings,
+  site,
   writePng,
 } from './support.mjs';
 
@@ -101,6 +107,7 @@ describe('the page served cross-origin isolated', () => {
       { name: 'alpha.png', image: makeImage(150, 101, 4, 2), settings: { light: 8, dark: 8, method: 1 } },
       { name: 'alpha-painted.png', image: makeImage(203, 77, 4, 3), settings: { light: 32, dark: 4, method: 2 } },
       { name: 'gray.png', image: makeImage(33, 29, 1, 4), settings: { light: 5, dark: 9, method: 2 } },
+      { name: 'gray-alpha.png', image: makeImage(71, 43, 2, 19), settings: { light: 7, dark: 3, method: 2 } },
       { name: 'tiny.png', image: makeImage(2, 3, 3, 5), settings: { light: 8, dark: 8, method: 1 } },
       { name: 'photo.jpg.png', image: makeImage(640, 480, 3, 6), settings: { light: 0, dark: 16, method: 1 } },
     ];
@@ -110,7 +117,12 @@ describe('the page served cross-origin isolated', () => {
       await setSettings(tab.page, settings);
       const result = await download(tab.page);
       assert.equal(result.name, `${path.basename(name, '.png')}-morvane.png`);
-      assertSameImage(result.image, reference(file, settings), name);
+      const expected = reference(file, settings);
+      assertSameImage(result.image, expected, name);
+      // The image is smaller than the frame: the preview shows it whole.
+      const shown = await previewPixels(tab.page);
+      assert.deepEqual([shown.x, shown.y, shown.width, shown.height], [0, 0, image.width, image.height], `${name}: the preview's window`);
+      assert.equal(canvasDifference(shown.data, crop(expected, shown), shown.width), null, `${name}: the preview`);
     }
     // Alpha kept as it was, the colour under transparent pixels filtered.
     const alpha = makeImage(150, 101, 4, 2);
@@ -216,14 +228,95 @@ describe('the page served cross-origin isolated', () => {
     assertSameImage(result.image, reference(photo, settings), 'the image kept');
   });
 
-  test('an image past the size limit is refused from its header, with the limit said', async () => {
-    // A PNG header of 20000 x 20000 pixels and nothing after it.
-    const header = Buffer.from('89504e470d0a1a0a0000000d4948445200004e2000004e200806000000', 'hex');
-    const file = path.join(scratch, 'huge.png');
-    fs.writeFileSync(file, header);
-    await tab.page.getByLabel('Image', { exact: true }).setInputFiles(file);
-    await tab.page.getByRole('alert').filter({ hasText: 'up to 100 megapixels' }).waitFor({ timeout: 5000 });
-    assert.match(await tab.page.getByRole('alert').textContent(), /20000 x 20000 pixels/);
+  test('a photo opened while another is still opening: the latest opening wins', async () => {
+    const { context, page, errors } = await pageOn(server);
+    const big = writePng('opening-big.png', { width: 6000, height: 4200, channels: 3, data: new Uint8Array(6000 * 4200 * 3).fill(90) });
+    const small = writePng('opening-small.png', makeImage(300, 200, 3, 20));
+    const settings = { light: 5, dark: 7, method: 2 };
+    await setSettings(page, settings);
+    const input = page.getByLabel('Image', { exact: true });
+    await input.setInputFiles(big);
+    await input.setInputFiles(small);
+    await page.waitForFunction(() => document.getElementById('image-size').textContent.startsWith('opening-small.png'));
+    const shown = await previewPixels(page);
+    assert.deepEqual([shown.x, shown.y, shown.width, shown.height], [0, 0, 300, 200], "the view takes the second's size");
+    const expected = reference(small, settings);
+    assert.ok(shown.data.equals(crop(expected, shown)), 'the preview shows the second');
+    assert.equal(await page.locator('#alert').textContent(), '');
+    assert.equal(await page.locator('#image-size').textContent(), 'opening-small.png: 300 x 200 pixels');
+    assertSameImage((await download(page)).image, expected, 'the second, downloaded');
+    await context.close();
+    assert.deepEqual(errors, []);
+  });
+
+  test('an image past the size limit is refused from its header in every format, wherever the header lies', async () => {
+    // Headers of 20000 x 10000 pixels with no image data after them, some
+    // after 320 KB of other segments, extensions or boxes.
+    const le16 = (v) => [v & 0xff, (v >> 8) & 0xff];
+    const le32 = (v) => [...le16(v & 0xffff), ...le16((v >>> 16) & 0xffff)];
+    const be16 = (v) => [(v >> 8) & 0xff, v & 0xff];
+    const be32 = (v) => [...be16(v >>> 16), ...be16(v & 0xffff)];
+    const bytes = (...parts) => Buffer.concat(parts.map((part) => (typeof part === 'string' ? Buffer.from(part, 'latin1') : Buffer.from(part))));
+    const box = (type, ...content) => {
+      const body = bytes(...content);
+      return bytes(be32(8 + body.length), type, body);
+    };
+    const far = 5;
+    const appSegment = bytes([0xff, 0xe1, 0xff, 0xff], Buffer.alloc(0xfffd));
+    const frame = bytes([0xff, 0xc0], be16(17), [8], be16(10000), be16(20000), [3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1]);
+    const ispe = box('ispe', be32(0), be32(20000), be32(10000));
+    const gifXmp = bytes([0x21, 0xff, 11], 'XMP DataXMP', ...Array(1300).fill(bytes([255], Buffer.alloc(255, 0x20))), [0]);
+    const cases = [
+      ['huge.png', bytes('\x89PNG\r\n\x1a\n', be32(13), 'IHDR', be32(20000), be32(10000), [8, 6, 0, 0, 0])],
+      ['huge.jpg', bytes([0xff, 0xd8], frame)],
+      ['huge-far.jpg', bytes([0xff, 0xd8], ...Array(far).fill(appSegment), frame)],
+      ['huge.webp', bytes('RIFF', le32(22), 'WEBPVP8X', le32(10), [0, 0, 0, 0], le16(19999), [0], le16(9999), [0])],
+      ['huge.gif', bytes('GIF89a', le16(20000), le16(10000), [0, 0, 0, 0x3b])],
+      ['huge-frame.gif', bytes('GIF89a', le16(100), le16(100), [0, 0, 0], gifXmp, [0x2c], le16(0), le16(0), le16(20000), le16(10000), [0])],
+      ['huge.bmp', bytes('BM', le32(54), le32(0), le32(54), le32(40), le32(20000), le32(-10000), le16(1), le16(24), Buffer.alloc(24))],
+      ['huge.avif', bytes(box('ftyp', 'avif', be32(0), 'mif1avif'), box('mdat', Buffer.alloc(far * 0x10000)),
+        box('meta', be32(0), box('iprp', box('ipco', box('ispe', be32(0), be32(64), be32(64)), ispe))))],
+    ];
+    const kept = writePng('kept-size.png', makeImage(40, 30, 3, 22));
+    await openImage(tab.page, kept);
+    for (const [name, content] of cases) {
+      const file = path.join(scratch, name);
+      fs.writeFileSync(file, content);
+      // Cleared, so that the wait below sees this file's alert.
+      await tab.page.locator('#alert').evaluate((alert) => (alert.textContent = ''));
+      await tab.page.getByLabel('Image', { exact: true }).setInputFiles(file);
+      await tab.page.getByRole('alert').filter({ hasText: 'up to 100 megapixels' }).waitFor({ timeout: 5000 });
+      assert.match(await tab.page.getByRole('alert').textContent(), /20000 x 10000 pixels \(200 megapixels\)/, name);
+      assert.match(await tab.page.locator('#image-size').textContent(), /^kept-size\.png: 40 x 30/, name);
+    }
+
+    // Photos of those formats within the limit open, a JPEG's frame header
+    // far in included.
+    const source = writePng('formats-source.png', makeImage(90, 60, 3, 23));
+    const jpeg = fs.readFileSync(convert(source, 'formats.jpg'));
+    const farJpeg = path.join(scratch, 'formats-far.jpg');
+    fs.writeFileSync(farJpeg, bytes(jpeg.subarray(0, 2), ...Array(far).fill(appSegment), jpeg.subarray(2)));
+    const bmp = path.join(scratch, 'formats.bmp');
+    const { width, height, data } = makeImage(90, 60, 3, 23);
+    const row = Math.ceil((width * 3) / 4) * 4;
+    const pixels = Buffer.alloc(row * height);
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
+        const from = ((height - 1 - y) * width + x) * 3;
+        pixels.set([data[from + 2], data[from + 1], data[from]], y * row + x * 3);
+      }
+    }
+    fs.writeFileSync(bmp, bytes('BM', le32(54 + pixels.length), le32(0), le32(54), le32(40), le32(width), le32(height), le16(1), le16(24), le32(0), le32(pixels.length), Buffer.alloc(16), pixels));
+    const vips = (name) => {
+      const file = path.join(scratch, name);
+      execFileSync('vips', ['copy', source, file]);
+      return file;
+    };
+    for (const file of [farJpeg, bmp, vips('formats.gif'), vips('formats.avif')]) {
+      await openImage(tab.page, file);
+      assert.equal(await tab.page.locator('#image-size').textContent(), `${path.basename(file)}: 90 x 60 pixels`);
+    }
+    assert.equal(await tab.page.locator('#alert').textContent(), '');
   });
 
   test('the keyboard alone reaches every control and runs the Download', async () => {
@@ -280,19 +373,70 @@ describe('the page served cross-origin isolated', () => {
     await context.close();
   });
 
-  test('once loaded, the page opens and filters with no network', async () => {
-    const { context, page } = await pageOn(server);
+  test("the service worker keeps the page's own files alone, a new version's in their place, and the page offline", async () => {
+    // A copy of the page, which changes to its next version on the way.
+    const folder = path.join(scratch, 'site-versions');
+    fs.cpSync(site, folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'Not a file of the page.\n');
+    const copy = await servePage({ root: folder });
+    const { context, page } = await pageOn(copy);
     await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    // What the page itself never asks for goes by the worker untouched.
+    await page.evaluate(() => Promise.all(['notes.txt', 'style.css?v=2', 'missing.js', 'morvane.js.map', 'index.html#top']
+      .map((address) => fetch(address).then((response) => response.text()))));
+    const cached = () => page.evaluate(async () => {
+      const kept = {};
+      for (const name of await caches.keys()) {
+        kept[name] = (await (await caches.open(name)).keys()).map((request) => request.url).sort();
+      }
+      return kept;
+    });
+    // Every file of the folder but the source maps, the worker itself and
+    // the files for its hosts, which the page never asks for (a host that
+    // reads _headers does not serve it).
+    const hostFiles = ['_headers', 'README.txt', 'LICENSE.txt'];
+    const pageFiles = fs.readdirSync(site)
+      .filter((name) => !name.endsWith('.map') && name !== 'morvane-offline.js' && !hostFiles.includes(name));
+    const addresses = ['', ...pageFiles].map((name) => new URL(name, copy.url).href).sort();
+    const first = await cached();
+    const [firstCache] = Object.keys(first);
+    assert.match(firstCache, /^morvane-[0-9a-f]{16}$/);
+    assert.deepEqual(first, { [firstCache]: addresses });
+
+    // The next version, made as the build makes it, beside the cache of an
+    // older page's worker (with no version) and another page's on the same
+    // origin.
+    await page.evaluate(async () => {
+      await (await caches.open('morvane')).put('older', new Response('older'));
+      await (await caches.open('another-page')).put('theirs', new Response('theirs'));
+    });
+    fs.appendFileSync(path.join(folder, 'style.css'), '\n/* the next version */\n');
+    execFileSync(process.execPath, [path.join(root, 'web/writeServiceWorker.mjs'), path.join(root, 'web/page/morvane-offline.js'), folder, ...pageFiles]);
+    await page.reload();
+    let next = await cached();
+    for (const started = Date.now(); firstCache in next || 'morvane' in next || Object.keys(next).length !== 2;) {
+      assert.ok(Date.now() - started < 30_000, `the next version took over (caches: ${Object.keys(next).join(', ')})`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      next = await cached();
+    }
+    const nextCache = Object.keys(next).find((name) => name !== 'another-page');
+    assert.match(nextCache, /^morvane-[0-9a-f]{16}$/);
+    assert.deepEqual(next, { 'another-page': [new URL('theirs', copy.url).href], [nextCache]: addresses });
+
+    // The next load, with no network, is the new version, and works.
     await context.setOffline(true);
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.threads !== undefined);
     assert.ok(await page.evaluate(() => self.crossOriginIsolated), 'still isolated, from the kept headers');
+    assert.match(await page.evaluate(() => fetch('style.css').then((response) => response.text())), /the next version/);
     const file = writePng('offline.png', makeImage(80, 60, 4, 15));
     await openImage(page, file);
     const settings = { light: 6, dark: 3, method: 1 };
     await setSettings(page, settings);
     assertSameImage((await download(page)).image, reference(file, settings), 'offline');
     await context.close();
+    await copy.close();
   });
 
   test('Cancel stops the Download at once and the page goes on', async () => {
@@ -315,6 +459,33 @@ describe('the page served cross-origin isolated', () => {
     await setSettings(page, settings);
     const result = await download(page);
     assert.equal(downloads, 1);
+    assertSameImage(result.image, reference(file, settings), 'after the cancel');
+    await context.close();
+  });
+
+  test('a Cancel pressed as the filter ends cancels the save', async () => {
+    const { context, page } = await pageOn(server);
+    const file = writePng('quick.png', makeImage(160, 120, 3, 21));
+    await openImage(page, file);
+    let downloads = 0;
+    page.on('download', () => (downloads += 1));
+    // Download and Cancel pressed in one task of the page, 2 s apart: the
+    // worker filters a photo this small (and encodes it) meanwhile, and its
+    // messages wait for the task's end, so that the Cancel comes after the
+    // filter's end and before the page hears of it.
+    await page.evaluate(() => {
+      document.getElementById('download').click();
+      const until = performance.now() + 2000;
+      while (performance.now() < until) {
+        // the worker runs on
+      }
+      document.getElementById('cancel').click();
+    });
+    await page.getByRole('status').filter({ hasText: 'Cancelled.' }).waitFor({ timeout: 10_000 });
+    const settings = { light: 2, dark: 5, method: 2 };
+    await setSettings(page, settings);
+    const result = await download(page);
+    assert.equal(downloads, 1, 'only the Download after the cancel is saved');
     assertSameImage(result.image, reference(file, settings), 'after the cancel');
     await context.close();
   });

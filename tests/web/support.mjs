@@ -27,11 +27,12 @@ export function launchBrowser() {
   return launchChromium();
 }
 
-// The page served as `isolated` says; requests lists every address asked
-// for, by the browser, its workers and anything else.
-export async function servePage({ isolated = true } = {}) {
+// The page (from `root`, the built one by default) served as `isolated`
+// says; requests lists every address asked for, by the browser, its workers
+// and anything else.
+export async function servePage({ isolated = true, root: folder = site } = {}) {
   const requests = [];
-  const { server, url } = await startServer(site, { isolated, onRequest: (method, address) => requests.push(address) });
+  const { server, url } = await startServer(folder, { isolated, onRequest: (method, address) => requests.push(address) });
   return { url, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
@@ -50,8 +51,8 @@ export async function openPage(browser, url, { deviceScaleFactor = 1, browserReq
 }
 
 // Noise over smooth gradients, so that both the iterations' spread and
-// single pixels show; alpha (channels 4) over the whole range, 0 included
-// with colour under the transparent pixels, or from alphaFloor up.
+// single pixels show; alpha (channels 2 and 4) over the whole range, 0
+// included with colour under the transparent pixels, or from alphaFloor up.
 export function makeImage(width, height, channels, seed = 1, alphaFloor = 0) {
   const data = new Uint8Array(width * height * channels);
   let state = seed >>> 0 || 1;
@@ -64,12 +65,12 @@ export function makeImage(width, height, channels, seed = 1, alphaFloor = 0) {
   for (let y = 0; y < height; y += 1) {
     for (let x = 0; x < width; x += 1) {
       const at = (y * width + x) * channels;
-      for (let c = 0; c < Math.min(channels, 3); c += 1) {
+      for (let c = 0; c < (channels >= 3 ? 3 : 1); c += 1) {
         const smooth = ((x * (c + 1) * 7 + y * (3 - c) * 5) >> 2) & 0xff;
         data[at + c] = (smooth + (noise() >> 2)) & 0xff;
       }
-      if (channels === 4) {
-        data[at + 3] = alphaFloor > 0 ? Math.max(alphaFloor, noise()) : (x + y) % 7 === 0 ? 0 : noise();
+      if (channels % 2 === 0) {
+        data[at + channels - 1] = alphaFloor > 0 ? Math.max(alphaFloor, noise()) : (x + y) % 7 === 0 ? 0 : noise();
       }
     }
   }
@@ -147,15 +148,38 @@ export async function previewPixels(page) {
 // The window of an image, as RGBA.
 export function crop(image, { x, y, width, height }) {
   const out = Buffer.alloc(width * height * 4);
+  const { channels } = image;
   for (let row = 0; row < height; row += 1) {
     for (let column = 0; column < width; column += 1) {
-      const from = ((y + row) * image.width + x + column) * image.channels;
+      const from = ((y + row) * image.width + x + column) * channels;
       const to = (row * width + column) * 4;
       for (let c = 0; c < 3; c += 1) {
-        out[to + c] = image.data[from + (image.channels >= 3 ? c : 0)];
+        out[to + c] = image.data[from + (channels >= 3 ? c : 0)];
       }
-      out[to + 3] = image.channels === 4 ? image.data[from + 3] : 255;
+      out[to + 3] = channels % 2 === 0 ? image.data[from + channels - 1] : 255;
     }
   }
   return out;
+}
+
+// Where the RGBA pixels a canvas shows differ from those painted on it
+// (null: nowhere). The canvas keeps colour premultiplied by alpha, so a
+// colour comes back exact where alpha is 255 and within the rounding of
+// that product elsewhere (not at all where alpha is 0); alpha is exact.
+export function canvasDifference(shown, painted, width) {
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < painted.length; i += 4) {
+    const alpha = painted[i + 3];
+    const slack = alpha === 255 ? 0 : alpha === 0 ? 255 : Math.ceil(255 / alpha);
+    let same = shown[i + 3] === alpha;
+    for (let c = 0; c < 3; c += 1) {
+      same &&= Math.abs(shown[i + c] - painted[i + c]) <= slack;
+    }
+    if (!same) {
+      count += 1;
+      first = first < 0 ? i / 4 : first;
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ, the first at (${first % width}, ${Math.floor(first / width)})`;
 }

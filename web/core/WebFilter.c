@@ -1,6 +1,6 @@
 /* The Download's run: kelvorin_filter over the whole image on the core's
  * threads, its progress and cancel answered by the page's worker, on whose
- * thread the call runs (WebCoreBridge.js). */
+ * thread the call runs (core.js). */
 #include <emscripten.h>
 
 #include "library/kelvorin.h"
@@ -22,19 +22,17 @@ static int shouldCancel(void* user) {
     return morvane_should_cancel();
 }
 
-/* Writes into destination the width x height image at source (rows packed,
- * layout's channels a pixel) filtered with the given settings on `workers`
+/* Writes into result (a part of image's size and layout, from
+ * morvane_pixels_new) image filtered with the given settings on `workers`
  * threads (the calling one among them), method 2 from the module's initial
- * random state; source is only read, so it serves as the copy a cancel needs
+ * random state; image is only read, so it serves as the copy a cancel needs
  * and the run holds no other. Returns a kelvorin_status; on any error or
- * cancel destination holds source's pixels. */
-EMSCRIPTEN_KEEPALIVE int morvane_filter(uint8_t* source, uint8_t* destination, uint32_t width,
-                                        uint32_t height, int layout, int light, int dark,
-                                        int method, unsigned workers) {
-    const size_t channels = layout == KELVORIN_GRAY ? 1 : layout == KELVORIN_RGB ? 3 : 4;
-    const size_t stride = (size_t)width * channels;
-    const kelvorin_image from = {source, width, height, stride, (kelvorin_layout)layout};
-    const kelvorin_image to = {destination, width, height, stride, (kelvorin_layout)layout};
+ * cancel result holds image's pixels. */
+EMSCRIPTEN_KEEPALIVE int morvane_filter(const kelvorin_part* image, const kelvorin_part* result,
+                                        int light, int dark, int method, unsigned workers) {
+    if (image == NULL || result == NULL) {
+        return KELVORIN_ERROR_NULL_ARGUMENT;
+    }
     kelvorin_settings settings;
     kelvorin_settings_init(&settings);
     settings.light = light;
@@ -43,5 +41,5 @@ EMSCRIPTEN_KEEPALIVE int morvane_filter(uint8_t* source, uint8_t* destination, u
     settings.workers = workers;
     settings.progress = reportProgress;
     settings.cancel = shouldCancel;
-    return (int)kelvorin_filter_copy(&from, &to, NULL, &settings);
+    return (int)kelvorin_filter_copy(&image->image, &result->image, NULL, &settings);
 }

@@ -10,16 +10,31 @@ export const Status = Object.freeze({
   cancelled: 8,
 });
 
-// kelvorin_layout values, by channels a pixel.
-const layoutOf = { 1: 1, 3: 2, 4: 3 };
-
 // The most threads a run uses (the core's own limit).
 const maxWorkers = 32;
+
+// The library's layout for pixels of each count of channels, from its own
+// table (kelvorin_layout_channels, whose layouts run from 1 up to the first
+// value it gives 0 for): the first layout of that many channels, so RGBA
+// rather than BGRA for four.
+function layoutsByChannels(module) {
+  const layouts = new Map();
+  for (let layout = 1; ; layout += 1) {
+    const channels = module._kelvorin_layout_channels(layout);
+    if (channels === 0) {
+      return layouts;
+    }
+    if (!layouts.has(channels)) {
+      layouts.set(channels, layout);
+    }
+  }
+}
 
 export class Core {
   constructor(module, workers) {
     this.module = module;
     this.workers = workers;
+    this.layouts = layoutsByChannels(module);
     // What the running full run reports and asks; set per run.
     this.onProgress = null;
     this.isCancelled = null;
@@ -46,63 +61,54 @@ export class Core {
     return new Core(module, workers);
   }
 
-  // A view of the core's memory as it stands now: memory grows during calls,
-  // so views are taken afresh after each one.
-  bytes(pointer, length) {
-    return new Uint8Array(this.module.memoryBuffer(), pointer, length);
+  // Pixels in the core's memory, rows packed, `channels` bytes a pixel, at
+  // (x, y) of the image they belong to (0, 0 for a whole image): a handle
+  // for the calls below, or 0 when the memory is refused. Pointers above
+  // 2 GB come back negative from the core's JavaScript, hence the unsigned
+  // shifts.
+  newPixels({ x = 0, y = 0, width, height, channels }) {
+    const layout = this.layouts.get(channels) ?? 0;
+    return this.module._morvane_pixels_new(x, y, width, height, layout) >>> 0;
   }
 
-  // Bytes of the core's memory, or 0 when refused. Pointers above 2 GB come
-  // back negative from the core's JavaScript, hence the unsigned shift.
-  allocate(length) {
-    if (!Number.isSafeInteger(length) || length <= 0 || length > 0xffffffff) {
-      return 0;
-    }
-    return this.module._malloc(length) >>> 0;
+  // A view of the pixels' bytes in the core's memory as it stands now:
+  // memory grows during calls, so views are taken afresh after each one.
+  pixelBytes(pixels) {
+    const { module } = this;
+    return new Uint8Array(module.memoryBuffer(), module._morvane_pixels_data(pixels) >>> 0,
+      module._morvane_pixels_size(pixels) >>> 0);
   }
 
-  release(pointer) {
-    this.module._free(pointer);
+  freePixels(pixels) {
+    this.module._morvane_pixels_free(pixels);
   }
 
   // Scratch for previews, one for each thread that computes a part of
-  // them, kept from one preview to the next: { pointer, count } (an array of
-  // count scratch pointers in the core's memory).
+  // them, kept from one preview to the next (0: none, each preview then
+  // takes memory of its own).
   newScratches() {
-    const count = this.workers;
-    const pointer = this.allocate(4 * count);
-    if (pointer === 0) {
-      return { pointer: 0, count: 0 };
-    }
-    const slots = new Uint32Array(this.module.memoryBuffer(), pointer, count);
-    for (let i = 0; i < count; i += 1) {
-      slots[i] = this.module._kelvorin_scratch_new() >>> 0;
-    }
-    return { pointer, count };
+    return this.module._morvane_scratches_new(this.workers) >>> 0;
   }
 
-  // Writes into destination (a pointer to room for the image's bytes)
-  // image (pointer, width, height, channels) filtered on every worker,
-  // leaving image as it is; onProgress(done, total) and isCancelled() are
-  // called on this thread while it runs. Returns a Status.
-  filter(image, destination, settings, onProgress, isCancelled) {
+  // Writes into result (pixels of image's size and channels) image filtered
+  // on every worker, leaving image as it is; onProgress(done, total) and
+  // isCancelled() are called on this thread while it runs. Returns a Status.
+  filter(image, result, settings, onProgress, isCancelled) {
     this.onProgress = onProgress;
     this.isCancelled = isCancelled;
     try {
-      return this.module._morvane_filter(image.pointer, destination, image.width, image.height,
-        layoutOf[image.channels], settings.light, settings.dark, settings.method, this.workers);
+      return this.module._morvane_filter(image, result, settings.light, settings.dark, settings.method,
+        this.workers);
     } finally {
       this.onProgress = null;
       this.isCancelled = null;
     }
   }
 
-  // Writes into out (a pointer to room for window.width x window.height
-  // RGBA pixels) the full run's pixels in the window, as RGBA, on as many
-  // threads as there are scratches. Returns a Status.
-  preview(image, settings, window, out, scratches) {
-    return this.module._morvane_preview(image.pointer, image.width, image.height, layoutOf[image.channels],
-      settings.light, settings.dark, settings.method, window.x, window.y, window.width, window.height, out,
-      scratches.pointer, scratches.count);
+  // Writes into window (pixels of 4 channels at the window's place) the full
+  // run's pixels of image there, as RGBA, on as many threads as there are
+  // scratches. Returns a Status.
+  preview(image, window, settings, scratches) {
+    return this.module._morvane_preview(image, window, settings.light, settings.dark, settings.method, scratches);
   }
 }

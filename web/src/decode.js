@@ -5,30 +5,38 @@
 // canvas, which apply its orientation; WebP and the rest through
 // ImageDecoder without premultiplying, where the browser has it, else the
 // same way as JPEG. Colours are the browser's sRGB, as the page shows them.
+// The size limit is checked from the file's header where the format has
+// one the page reads, and else from the decoder's size before its pixels
+// are taken.
 import { convertIndexedToRgb, decode as decodePngFile } from 'fast-png';
 
+import { FileBytes } from './fileBytes.js';
+import { headerSize } from './headerSize.js';
+import { jpegIsComplete, webpIsComplete } from './imageComplete.js';
 import { ImageError } from './imageError.js';
-import { headerBytes, headerSize, imageKind, jpegIsComplete, webpIsComplete } from './imageFormat.js';
+import { imageKind, kindBytes } from './imageKind.js';
 import { checkSize } from './limits.js';
 
 const notAnImage = 'This file is not an image this browser can open. Choose a JPEG, PNG or WebP photo.';
 
 // { width, height, channels, data }: data holds width x height pixels of
-// `channels` bytes (1 gray, 3 RGB, 4 RGBA), rows packed.
+// `channels` bytes (1 gray, 2 gray and alpha, 3 RGB, 4 RGBA), rows packed.
 export async function decodeImage(file) {
-  const header = new Uint8Array(await file.slice(0, headerBytes).arrayBuffer());
-  const kind = imageKind(header);
-  const size = headerSize(header, kind);
+  const reader = new FileBytes(file);
+  const head = await reader.read(0, kindBytes);
+  const kind = imageKind(head);
+  const size = await headerSize(reader, kind);
   if (size) {
     checkSize(size.width, size.height);
   }
   const incomplete = kind === 'jpeg'
     ? !jpegIsComplete(new Uint8Array(await file.arrayBuffer()))
-    : kind === 'webp' && !webpIsComplete(header, file.size);
+    : kind === 'webp' && !webpIsComplete(head, file.size);
   if (incomplete) {
     throw new ImageError(`This ${kind === 'jpeg' ? 'JPEG' : 'WebP'} file is incomplete or damaged, so it cannot be opened.`);
   }
   const image = (kind === 'png' && decodePng(new Uint8Array(await file.arrayBuffer()))) || (await decodeInBrowser(file, kind));
+  // Whatever the path, no image past the limit is kept.
   checkSize(image.width, image.height);
   return image;
 }
@@ -50,15 +58,6 @@ function decodePng(bytes) {
   }
   if (png.depth !== 8 || png.transparency?.length) {
     return null; // fewer bits, or a transparent colour: the caller asks the browser
-  }
-  if (png.channels === 2) {
-    // Gray with alpha: RGBA with the gray in all three channels.
-    const data = new Uint8Array(width * height * 4);
-    for (let i = 0, j = 0; i < data.length; i += 4, j += 2) {
-      data[i] = data[i + 1] = data[i + 2] = png.data[j];
-      data[i + 3] = png.data[j + 1];
-    }
-    return { width, height, channels: 4, data };
   }
   return { width, height, channels: png.channels, data: png.data };
 }
@@ -88,7 +87,7 @@ async function decodeInBrowser(file, kind) {
   return kind === 'jpeg' ? { width, height, channels: 3, data: toRgb(data) } : dropOpaqueAlpha({ width, height, channels: 4, data });
 }
 
-const typeOfKind = { png: 'image/png', webp: 'image/webp', jpeg: 'image/jpeg' };
+const typeOfKind = { png: 'image/png', webp: 'image/webp', jpeg: 'image/jpeg', gif: 'image/gif', bmp: 'image/bmp', avif: 'image/avif' };
 
 // The first frame through ImageDecoder, its alpha not premultiplied; null
 // when this browser's ImageDecoder does not take the file's type.

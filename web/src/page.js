@@ -23,12 +23,17 @@ const ui = {
 };
 
 const state = {
-  ready: false,
-  file: null, // the file being opened, or the one the worker holds
-  openedFile: null, // the file the worker holds
-  opened: null, // { width, height, channels, name } once it holds it
+  // The latest open asked of the worker, until it is answered: { id, file,
+  // reopen } (reopen: the image shown, opened again by a new worker). Only
+  // its answer counts: those of the opens it overtook are dropped.
+  opening: null,
+  opens: 0, // the id of the latest open
+  // The image the worker holds and the view shows: { id, file, width,
+  // height, channels, name } (id: its open's).
+  shown: null,
   downloading: false,
   cancel: null, // the running download's cancel flag, where isolated
+  cancelled: false, // Cancel pressed during the running download
   encoding: false,
 };
 
@@ -53,10 +58,15 @@ function showStatus(message) {
 const previews = { next: 0, inFlight: false, wanted: null, changedAt: null, sent: null };
 
 function requestPreview(window) {
-  if (!state.opened) {
+  if (!state.shown) {
     return;
   }
-  previews.wanted = { ...(window ?? view.window()), ...settings(), original: ui.compare.getAttribute('aria-pressed') === 'true' };
+  previews.wanted = {
+    ...(window ?? view.window()),
+    ...settings(),
+    image: state.shown.id,
+    original: ui.compare.getAttribute('aria-pressed') === 'true',
+  };
   ui.frame.setAttribute('aria-busy', 'true');
   sendPreview();
 }
@@ -73,18 +83,28 @@ function sendPreview() {
   previews.sent = request;
 }
 
+// A preview of an image the page no longer shows (or that the worker does
+// not hold yet) has no pixels, or pixels not painted.
 function previewArrived(reply) {
-  previews.inFlight = false;
-  view.paint(reply, reply.pixels);
-  const sent = previews.sent;
-  if (sent && sent.id === reply.id && sent.changedAt !== null) {
-    // From the change to the new preview on screen, for the benchmarks.
-    // The frame is painted after its animation callbacks, so the task after
-    // them sees it on screen.
-    requestAnimationFrame(() => setTimeout(() => performance.measure('morvane-preview', { start: sent.changedAt })));
+  if (reply.pixels && reply.image === state.shown?.id) {
+    view.paint(reply, reply.pixels);
+    const sent = previews.sent;
+    if (sent && sent.id === reply.id && sent.changedAt !== null) {
+      // From the change to the new preview on screen, for the benchmarks.
+      // The frame is painted after its animation callbacks, so the task
+      // after them sees it on screen.
+      requestAnimationFrame(() => setTimeout(() => performance.measure('morvane-preview', { start: sent.changedAt })));
+    }
   }
+  previewEnded();
+}
+
+// The preview in flight is answered (or failed): the newest asked for
+// meanwhile goes next, and the frame is busy only while one is on its way.
+function previewEnded() {
+  previews.inFlight = false;
   sendPreview();
-  if (!previews.inFlight) {
+  if (!previews.inFlight && !previews.wanted) {
     ui.frame.setAttribute('aria-busy', 'false');
   }
 }
@@ -96,6 +116,12 @@ function settingsChanged() {
   requestPreview();
 }
 
+// The Download while an image is shown, and neither an open nor a Download
+// is under way.
+function updateDownload() {
+  ui.download.disabled = !state.shown || state.opening !== null || state.downloading;
+}
+
 function openFile(file) {
   if (!file) {
     return;
@@ -104,36 +130,63 @@ function openFile(file) {
     showAlert('Wait until the Download is done (or cancel it) before opening another image.');
     return;
   }
-  state.file = file;
   showStatus(`Opening ${file.name}…`);
-  worker.post({ type: 'open', file });
+  askToOpen(file, false);
+}
+
+function askToOpen(file, reopen) {
+  state.opens += 1;
+  state.opening = { id: state.opens, file, reopen };
+  updateDownload();
+  worker.post({ type: 'open', id: state.opens, file });
 }
 
 function opened(reply) {
+  if (reply.id !== state.opening?.id) {
+    return; // overtaken by a later open
+  }
+  const { file, reopen } = state.opening;
+  state.opening = null;
+  state.shown = { id: reply.id, file, width: reply.width, height: reply.height, channels: reply.channels, name: reply.name };
   showAlert('');
-  const again = state.openedFile === state.file && state.opened !== null;
-  state.openedFile = state.file;
-  state.opened = reply;
   ui.size.textContent = `${reply.name}: ${reply.width} x ${reply.height} pixels`;
   showStatus('');
-  ui.download.disabled = false;
+  updateDownload();
   ui.compare.disabled = false;
   document.body.classList.add('has-image');
-  if (again) {
+  if (reopen) {
+    // The same image in a new worker: the view stays where it was.
     requestPreview();
   } else {
     view.setImage(reply.width, reply.height);
   }
 }
 
+function openFailed(message) {
+  if (message.id !== state.opening?.id) {
+    return; // overtaken by a later open
+  }
+  const { reopen } = state.opening;
+  state.opening = null;
+  showAlert(message.message);
+  showStatus('');
+  if (reopen) {
+    // The new worker holds no image: there is nothing to filter any more.
+    state.shown = null;
+    ui.compare.disabled = true;
+  }
+  updateDownload();
+}
+
 function startDownload() {
-  if (!state.opened || state.downloading) {
+  if (!state.shown || state.opening || state.downloading) {
     return;
   }
   state.downloading = true;
   state.encoding = false;
+  state.cancelled = false;
   state.cancel = self.crossOriginIsolated ? new Int32Array(new SharedArrayBuffer(4)) : null;
-  ui.download.disabled = true;
+  updateDownload();
   ui.progressArea.hidden = false;
   ui.progress.value = 0;
   showStatus('Filtering the whole image…');
@@ -143,9 +196,10 @@ function startDownload() {
 function downloadEnded(message) {
   state.downloading = false;
   state.encoding = false;
+  state.cancelled = false;
   state.cancel = null;
   ui.progressArea.hidden = true;
-  ui.download.disabled = !state.opened;
+  updateDownload();
   showStatus(message);
   sendPreview();
 }
@@ -161,7 +215,8 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// A cancel during the filter goes to the core, which stops within a moment;
+// A cancel during the filter goes to the core, which stops within a moment
+// (or, where it came as the run ended, to the worker before it encodes);
 // otherwise the worker is ended and a new one opens the image again.
 function cancelDownload() {
   if (!state.downloading) {
@@ -169,27 +224,33 @@ function cancelDownload() {
   }
   if (state.cancel && !state.encoding) {
     Atomics.store(state.cancel, 0, 1);
+    state.cancelled = true;
     return;
   }
-  state.ready = false;
-  worker.restart();
-  downloadEnded('Cancelled.');
-  previews.inFlight = false;
-  reopen = true;
+  endEncoding();
 }
 
-// After a restart the new worker opens the same file again.
-let reopen = false;
+// The worker cannot hear a cancel while it encodes: it is ended, and a new
+// one opens the image shown again.
+function endEncoding() {
+  restartWorker();
+  downloadEnded('Cancelled.');
+  if (state.shown) {
+    askToOpen(state.shown.file, true);
+  }
+}
+
+// A new worker, which takes requests once its core is loaded; the old one's
+// answers are never heard.
+function restartWorker() {
+  worker.restart();
+  previews.inFlight = false;
+}
 
 function onMessage(message) {
   switch (message.type) {
     case 'ready':
-      state.ready = true;
       document.body.dataset.threads = String(message.threads);
-      if (reopen && state.file) {
-        reopen = false;
-        worker.post({ type: 'open', file: state.file });
-      }
       break;
     case 'opened':
       opened(message);
@@ -201,6 +262,11 @@ function onMessage(message) {
       ui.progress.value = message.done / message.total;
       break;
     case 'encoding':
+      if (state.cancelled) {
+        // Cancel was pressed after the run's end, before the worker knew.
+        endEncoding();
+        break;
+      }
       state.encoding = true;
       ui.progress.removeAttribute('value');
       showStatus(`Filtered in ${(message.filterMs / 1000).toFixed(2)} s. Saving the PNG…`);
@@ -220,22 +286,22 @@ function onMessage(message) {
 }
 
 function failed(message) {
+  if (message.request === 'open') {
+    // The image shown before stays, as it was.
+    openFailed(message);
+    return;
+  }
   showAlert(message.message);
   if (message.request === 'download') {
     downloadEnded('');
-  } else if (message.request === 'open') {
-    // The image shown before stays, as it was.
-    state.file = state.openedFile;
-    showStatus('');
   } else if (message.request === 'preview') {
-    previews.inFlight = false;
+    previewEnded();
   } else if (message.request === 'worker') {
-    state.ready = false;
-    state.opened = null;
-    state.downloading = false;
-    ui.download.disabled = true;
-    ui.progressArea.hidden = true;
-    worker.restart();
+    restartWorker();
+    state.opening = null;
+    state.shown = null;
+    ui.compare.disabled = true;
+    downloadEnded('');
   }
 }
 

@@ -2,20 +2,23 @@
 // answers the page's requests one after the other, in the order they came.
 //
 // From the page:
-//   { type: 'open', file }
-//   { type: 'preview', id, x, y, width, height, light, dark, method, original }
+//   { type: 'open', id, file }   id: rising with each open the page asks for;
+//       an open that a later one has overtaken is dropped, unanswered
+//   { type: 'preview', id, image, x, y, width, height, light, dark, method, original }
+//       image: the id of the open whose image the page shows
 //   { type: 'download', light, dark, method, cancel }   cancel: an Int32Array
 //       over a SharedArrayBuffer whose element 0 the page sets to stop the
 //       run, or null where the page is not isolated (the page then ends the
 //       worker instead)
 // To the page:
 //   { type: 'ready', threads }
-//   { type: 'opened', width, height, channels, name }
-//   { type: 'preview', id, x, y, width, height, pixels }   pixels: RGBA
+//   { type: 'opened', id, width, height, channels, name }
+//   { type: 'preview', id, image, x, y, width, height, pixels }   pixels: RGBA, or
+//       none when the worker no longer holds (or does not yet hold) that image
 //   { type: 'progress', done, total } and { type: 'encoding', filterMs } during a
 //       download (filterMs: the full run's time)
 //   { type: 'downloaded', blob, name }, { type: 'cancelled' }
-//   { type: 'failed', request, message }
+//   { type: 'failed', request, id, message }   id: the open's, for an open
 import { Core, Status } from './core.js';
 import { decodeImage } from './decode.js';
 import { downloadName } from './downloadName.js';
@@ -26,57 +29,58 @@ const noMemory =
   'There is not enough memory for this image. Close other tabs, or use a smaller image.';
 
 let core = null;
-// The opened image: { pointer, width, height, channels, name } in the core's
-// memory, and the scratches its previews keep.
+// The opened image: { pixels, width, height, channels, name, id } (pixels:
+// the core's handle; id: its open's), and the scratches its previews keep.
 let image = null;
-let scratches = { pointer: 0, count: 0 };
+let scratches = 0;
+// The id of the latest open the page asked for.
+let latestOpen = 0;
 
-const failure = (request, message) => ({ type: 'failed', request, message });
+const failure = (request, message) => ({ type: 'failed', request: request.type, id: request.id, message });
 
-function closeImage() {
-  if (image) {
-    core.release(image.pointer);
-    image = null;
+async function open({ id, file }) {
+  if (id !== latestOpen) {
+    return null;
   }
-}
-
-async function open({ file }) {
   const { width, height, channels, data } = await decodeImage(file);
+  if (id !== latestOpen) {
+    return null; // overtaken while it was decoded
+  }
   // The image open so far stays until the new one is in place.
-  const pointer = core.allocate(width * height * channels);
-  if (pointer === 0) {
+  const pixels = core.newPixels({ width, height, channels });
+  if (pixels === 0) {
     throw new ImageError(noMemory);
   }
-  core.bytes(pointer, data.length).set(data);
-  closeImage();
-  image = { pointer, width, height, channels, name: file.name };
-  return { type: 'opened', width, height, channels, name: file.name };
+  core.pixelBytes(pixels).set(data);
+  if (image) {
+    core.freePixels(image.pixels);
+  }
+  image = { pixels, width, height, channels, name: file.name, id };
+  return { type: 'opened', id, width, height, channels, name: file.name };
 }
 
 function preview(request) {
-  if (!image) {
-    return null;
+  const { id, x, y, width, height } = request;
+  if (!image || image.id !== request.image) {
+    return { type: 'preview', id, image: request.image, x, y, width, height };
   }
-  const { width, height } = request;
-  const length = width * height * 4;
-  const out = core.allocate(length);
-  if (out === 0) {
+  const window = core.newPixels({ x, y, width, height, channels: 4 });
+  if (window === 0) {
     throw new ImageError(noMemory);
   }
   try {
     const settings = request.original ? { light: 0, dark: 0, method: 1 } : request;
-    const status = core.preview(image, settings, request, out, scratches);
+    const status = core.preview(image.pixels, window, settings, scratches);
     if (status === Status.noMemory) {
       throw new ImageError(noMemory);
     }
     if (status !== Status.ok) {
       throw new Error(`the preview failed (status ${status})`);
     }
-    const pixels = new Uint8ClampedArray(length);
-    pixels.set(core.bytes(out, length));
-    return { type: 'preview', id: request.id, x: request.x, y: request.y, width, height, pixels: pixels.buffer };
+    const pixels = new Uint8ClampedArray(core.pixelBytes(window));
+    return { type: 'preview', id, image: image.id, x, y, width, height, pixels: pixels.buffer };
   } finally {
-    core.release(out);
+    core.freePixels(window);
   }
 }
 
@@ -87,8 +91,8 @@ function download(request) {
   if (!image) {
     return null;
   }
-  const length = image.width * image.height * image.channels;
-  const filtered = core.allocate(length);
+  const { width, height, channels } = image;
+  const filtered = core.newPixels({ width, height, channels });
   if (filtered === 0) {
     throw new ImageError(noMemory);
   }
@@ -103,9 +107,11 @@ function download(request) {
     };
     const isCancelled = () => request.cancel !== null && Atomics.load(request.cancel, 0) !== 0;
     const started = performance.now();
-    const status = core.filter(image, filtered, request, onProgress, isCancelled);
+    const status = core.filter(image.pixels, filtered, request, onProgress, isCancelled);
     const filterMs = performance.now() - started;
-    if (status === Status.cancelled) {
+    // A cancel that came as the run ended is heard here, before the
+    // encoding, which cannot hear one.
+    if (status === Status.cancelled || (status === Status.ok && isCancelled())) {
       return { type: 'cancelled' };
     }
     if (status === Status.noMemory) {
@@ -115,10 +121,10 @@ function download(request) {
       throw new Error(`the filter failed (status ${status})`);
     }
     postMessage({ type: 'encoding', filterMs });
-    const blob = encodePng(core.bytes(filtered, length), image.width, image.height, image.channels);
+    const blob = encodePng(core.pixelBytes(filtered), width, height, channels);
     return { type: 'downloaded', blob, name: downloadName(image.name) };
   } finally {
-    core.release(filtered);
+    core.freePixels(filtered);
   }
 }
 
@@ -136,7 +142,7 @@ async function handle(request) {
     const message = error instanceof ImageError ? error.message
       : error instanceof RangeError ? noMemory
         : `Something went wrong: ${error.message || error}.`;
-    postMessage(failure(request.type, message));
+    postMessage(failure(request, message));
   }
 }
 
@@ -150,10 +156,14 @@ let queue = Core.load(limit).then(
     postMessage({ type: 'ready', threads: core.workers });
   },
   () => {
-    postMessage(failure('load', 'This browser cannot run the filter: it needs WebAssembly with SIMD (a current Chrome, Edge, Firefox or Safari).'));
+    postMessage(failure({ type: 'load' }, 'This browser cannot run the filter: it needs WebAssembly with SIMD (a current Chrome, Edge, Firefox or Safari).'));
     handlers.open = handlers.preview = handlers.download = () => null;
   });
 
 self.onmessage = (event) => {
-  queue = queue.then(() => handle(event.data));
+  const request = event.data;
+  if (request.type === 'open') {
+    latestOpen = request.id;
+  }
+  queue = queue.then(() => handle(request));
 };
