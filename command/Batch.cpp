@@ -43,7 +43,7 @@ size_t runBatch(const std::vector<Job>& jobs, const Options& options, ProgressBa
             std::string error;
             bool done = false;
             try {
-                done = filterFile(jobs[i], options, perFile, atOnce == 1, bar, i, error);
+                done = filterFile(jobs[i], options, FileShare{perFile, atOnce == 1, bar, i}, error);
             } catch (const std::bad_alloc&) {
                 error = "out of memory";
             } catch (const std::exception& e) {

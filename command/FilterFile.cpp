@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "command/AtomicOutput.h"
+#include "command/DecoderStart.h"
 #include "command/FilterStage.h"
 #include "command/ImageFile.h"
 #include "command/VipsMessages.h"
@@ -50,8 +51,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 }  // namespace
 
-bool filterFile(const Job& job, const Options& options, unsigned threads, bool alone,
-                ProgressBar& bar, size_t index, std::string& error) {
+bool filterFile(const Job& job, const Options& options, const FileShare& share,
+                std::string& error) {
     struct stat input {};
     if (::stat(job.input.c_str(), &input) != 0) {
         error = std::strerror(errno);
@@ -66,17 +67,6 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, bool a
         return false;
     }
 
-    const auto messages = std::make_shared<FileMessages>(job.input);
-    VipsImageRef in;
-    {
-        const WorkingFor working(&job.input);
-        in = openImage(job.input, *messages, error);
-    }
-    if (!in) {
-        error = "cannot read: " + error;
-        return false;
-    }
-
     StageSettings settings;
     kelvorin_settings_init(&settings.filter);
     settings.filter.light = options.light;
@@ -84,14 +74,50 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, bool a
     settings.filter.method = options.method;
     settings.filter.random = options.random;
     settings.rect = options.hasRect ? &options.rect : nullptr;
-    settings.pieces =
-        stagePieces(threads, decodedAsJpeg(in.get()), options.light, options.dark, options.method);
-    if (settings.pieces == StagePieces::strips && alone) {
-        // libvips sizes its buffers by its thread count, not only its
-        // threads by the stage's hint.
-        vips_concurrency_set(
-            static_cast<int>(stageThreads(options.light, options.dark, options.method)));
+
+    const auto messages = std::make_shared<FileMessages>(job.input);
+    // Opens the input and starts its decoder (exclusive: while no other
+    // file's starts), the stage's pieces chosen before the decoder starts.
+    // Null with error when the file cannot be read or its decoder warned;
+    // certain false when libvips' threads lost a piece that may be this
+    // file's or another's.
+    const auto openInput = [&](bool exclusive, bool& certain) {
+        const WorkingFor working(messages.get());
+        DecoderStart start(*messages, exclusive);
+        VipsImageRef image(openImage(job.input, *messages, error));
+        if (image) {
+            settings.pieces =
+                stagePieces(share.threads, decodedAsJpeg(image.get()), settings.filter);
+            if (settings.pieces == StagePieces::strips && share.alone) {
+                // libvips sizes its buffers by its thread count, not only
+                // its threads by the stage's hint.
+                vips_concurrency_set(static_cast<int>(stageThreads(settings.filter)));
+            }
+            if (!startDecoder(image.get(), *messages, error)) {
+                image.reset();
+            }
+        }
+        certain = start.end();
+        if (image && messages->damaged()) {
+            // Opened and started, with a word of damage.
+            error = messages->take();
+            image.reset();
+        }
+        if (image && !certain) {
+            image.reset();  // closed here, its decoder's words the file's
+        }
+        return image;
+    };
+    bool certain = true;
+    VipsImageRef in = openInput(false, certain);
+    if (!in && !certain) {
+        in = openInput(true, certain);
     }
+    if (!in) {
+        error = "cannot read: " + error;
+        return false;
+    }
+
     // The library judges the rectangle against this image before anything
     // is written.
     const uint32_t width = static_cast<uint32_t>(in->Xsize);
@@ -111,7 +137,7 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, bool a
     }
 
     const auto failure = std::make_shared<StageFailure>();
-    const VipsImageRef filtered = filterStage(in.get(), settings, messages, failure, error);
+    VipsImageRef filtered = filterStage(in.get(), settings, messages, failure, error);
     if (!filtered) {
         error = "cannot filter: " + error;
         return false;
@@ -121,25 +147,36 @@ bool filterFile(const Job& job, const Options& options, unsigned threads, bool a
         return false;
     }
     messages->alsoNamed(output.temporaryPath());
-    FileProgress writing{bar, index, output, 0.0};
-    if (!writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
-                    CodingProgress{reportWrite, &writing}, *messages, error)) {
-        // A failure inside the pipeline is the reason; the saver's words
-        // after it only say that the write stopped.
-        switch (failure->kind()) {
-            case StageFailure::Kind::reading:
-                error =
-                    "cannot read: " + (failure->text().empty() ? std::string("the file is damaged")
+    FileProgress writing{share.bar, share.index, output, 0.0};
+    const bool written = writeImage(filtered.get(), output.temporaryPath(), job.saveOptions,
+                                    CodingProgress{reportWrite, &writing}, *messages, error);
+    {
+        // A decoder may warn as it closes: the pipeline goes before the
+        // verdict.
+        const WorkingFor working(messages.get());
+        filtered.reset();
+        in.reset();
+    }
+    if (messages->damaged()) {
+        failure->record(StageFailure::Kind::decoding, messages->take());
+    }
+    // A failure inside the pipeline is the reason, even when libvips' write
+    // reports success (it can miss a failure in its last piece); the saver's
+    // words after it only say that the write stopped.
+    switch (failure->kind()) {
+        case StageFailure::Kind::decoding:
+            error = "cannot read: " + (failure->text().empty() ? std::string("the file is damaged")
                                                                : failure->text());
-                break;
-            case StageFailure::Kind::filtering:
-                error = "cannot filter: " + failure->text();
-                break;
-            case StageFailure::Kind::none:
-                error = "cannot write " + job.output + ": " +
-                        replaced(error, output.temporaryPath(), job.output);
-                break;
-        }
+            return false;
+        case StageFailure::Kind::filtering:
+            error = "cannot filter: " + failure->text();
+            return false;
+        case StageFailure::Kind::none:
+            break;
+    }
+    if (!written) {
+        error = "cannot write " + job.output + ": " +
+                replaced(error, output.temporaryPath(), job.output);
         return false;
     }
     return output.commit(error);

@@ -12,8 +12,13 @@
 #include "command/Options.h"
 #include "command/ProgressBar.h"
 
-// threads: libvips' threads for this file; alone: no other file is at
-// work meanwhile, so that the file may set libvips' thread count. error:
-// why the file failed, for the user.
-bool filterFile(const Job& job, const Options& options, unsigned threads, bool alone,
-                ProgressBar& bar, size_t index, std::string& error);
+// A file's share of the run.
+struct FileShare {
+    unsigned threads;  // libvips' threads for the file
+    bool alone;        // no other file at work meanwhile: the file may set libvips' thread count
+    ProgressBar& bar;
+    size_t index;  // the file's place in the bar
+};
+
+// error: why the file failed, for the user.
+bool filterFile(const Job& job, const Options& options, const FileShare& share, std::string& error);

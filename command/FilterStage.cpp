@@ -1,6 +1,5 @@
 #include "command/FilterStage.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -16,11 +15,21 @@ struct Stage {
     kelvorin_rect rect;
     std::shared_ptr<FileMessages> messages;
     std::shared_ptr<StageFailure> failure;
+    bool cached;  // below the tall strips' cache
 
     const kelvorin_rect* rectOrNull() const { return hasRect ? &rect : nullptr; }
     uint32_t width() const { return static_cast<uint32_t>(in->Xsize); }
     uint32_t height() const { return static_cast<uint32_t>(in->Ysize); }
 };
+
+// Records a failure of the stage's. Below the tall strips' cache, the
+// cache's word of it that follows on this thread is no decoder's.
+void fail(const Stage& stage, StageFailure::Kind kind, const std::string& text) {
+    stage.failure->record(kind, text);
+    if (stage.cached) {
+        pieceFailedBelowCache();
+    }
+}
 
 void freeStage(void* data) {
     Stage* stage = static_cast<Stage*>(data);
@@ -41,8 +50,8 @@ void* startSequence(VipsImage* /*out*/, void* a, void* b) {
         sequence->scratch = kelvorin_scratch_new();
     }
     if (sequence == nullptr || sequence->input == nullptr || sequence->scratch == nullptr) {
-        static_cast<Stage*>(b)->failure->record(StageFailure::Kind::filtering,
-                                                "no memory for the filter's scratch");
+        fail(*static_cast<Stage*>(b), StageFailure::Kind::filtering,
+             "no memory for the filter's scratch");
         if (sequence != nullptr) {
             if (sequence->input != nullptr) {
                 g_object_unref(sequence->input);
@@ -97,11 +106,13 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
         VipsRect wanted = toVips(need);
         vips_rect_unionrect(&wanted, &r, &wanted);
         {
-            const WorkingFor working(&stage.messages->input());
-            if (vips_region_prepare(sequence.input, &wanted) != 0) {
-                // The decoder failed on this thread just now: its text is
-                // the last libvips kept.
-                stage.failure->record(StageFailure::Kind::reading, stage.messages->take());
+            const WorkingFor working(stage.messages.get());
+            const bool read = vips_region_prepare(sequence.input, &wanted) == 0;
+            // A warning of the decoder's, on any thread, is damage: the file
+            // fails as if the decoder had. A failure's text is the last
+            // libvips kept, on this thread just now.
+            if (!read || stage.messages->damaged()) {
+                fail(stage, StageFailure::Kind::decoding, stage.messages->take());
                 return false;
             }
         }
@@ -111,7 +122,7 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
                                         &stage.filter, &input, &output, sequence.scratch);
     }
     if (status != KELVORIN_OK) {
-        stage.failure->record(StageFailure::Kind::filtering, kelvorin_status_message(status));
+        fail(stage, StageFailure::Kind::filtering, kelvorin_status_message(status));
         return false;
     }
     return true;
@@ -123,61 +134,14 @@ int generatePiece(VipsRegion* out, void* seq, void* /*a*/, void* b, gboolean* /*
     try {
         return computePiece(stage, *static_cast<Sequence*>(seq), out) ? 0 : -1;
     } catch (const std::bad_alloc&) {
-        stage.failure->record(StageFailure::Kind::filtering, "no memory for the filter's scratch");
+        fail(stage, StageFailure::Kind::filtering, "no memory for the filter's scratch");
     } catch (...) {
-        stage.failure->record(StageFailure::Kind::filtering, "internal error");
+        fail(stage, StageFailure::Kind::filtering, "internal error");
     }
     return -1;
 }
 
-// The rows of a strip that one thread computes at once: tall, so that the
-// rows above and below it that the iterations reach (light + dark + 1 each
-// side) are a small share of the work, and no taller, so that the rows of
-// its iterations stay in cache (measured on 6000-pixel rows: 128 rows for a
-// reach of 17, some 400 for 65). A multiple of libvips' strips of 16.
-int stripHeight(const kelvorin_settings& filter) {
-    const int reach = filter.light + filter.dark + 1;
-    return std::max(128, (6 * reach + 15) / 16 * 16);
-}
-
 }  // namespace
-
-unsigned stageThreads(int light, int dark, int method) {
-    // Measured on a 24 MP JPEG with AVX2 (15 processors): at Light 8 Dark 8
-    // method 1 keeps pace with the decoder on 4 threads and method 2, some
-    // four times the work, on 8; the work follows light + dark. Two threads
-    // beside the filter's are the decoder's and the encoder's.
-    const int cost = (light + dark) * (method == 2 ? 3 : 1);
-    return 2 + static_cast<unsigned>((cost + 7) / 8);
-}
-
-StagePieces stagePieces(unsigned threads, bool jpeg, int light, int dark, int method) {
-    if (threads <= 1) {
-        return StagePieces::tallStrips;
-    }
-    return jpeg && threads >= stageThreads(light, dark, method) ? StagePieces::strips
-                                                                : StagePieces::tiles;
-}
-
-void StageFailure::record(Kind kind, const std::string& text) {
-    const std::lock_guard<std::mutex> guard(lock_);
-    // After a failure libvips stops every thread, most without a word: the
-    // first failure with a text is the reason.
-    if (kind_ == Kind::none || (kind == kind_ && text_.empty())) {
-        kind_ = kind;
-        text_ = text;
-    }
-}
-
-StageFailure::Kind StageFailure::kind() const {
-    const std::lock_guard<std::mutex> guard(lock_);
-    return kind_;
-}
-
-std::string StageFailure::text() const {
-    const std::lock_guard<std::mutex> guard(lock_);
-    return text_;
-}
 
 VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                          const std::shared_ptr<FileMessages>& messages,
@@ -185,20 +149,8 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     static const kelvorin_layout layouts[] = {KELVORIN_GRAY, KELVORIN_GRAY_ALPHA, KELVORIN_RGB,
                                               KELVORIN_RGBA};
     VipsImageRef stageImage(vips_image_new());
-    // Tiles of 128 x 128, which libvips' threads take in turn: their
-    // margins cost least (Light 8 Dark 8, 24 MP: 1.6 times the tile's
-    // pixels, where a strip of 16 rows reads three times its rows), so they
-    // are the fastest where the filter's work is the pace (an uncompressed
-    // TIFF) or the decoder is slow enough for any pieces (PNG). A JPEG's
-    // sequential decoder is the pace, and libvips' threads take turns at it
-    // for each tile: strips of 16 rows, taken in the order the saver writes
-    // them on no more threads than keep pace with the decoder
-    // (stageThreads), run at the decoder's own pace (method 1: 1.0 times
-    // `vips copy` against 1.35 with tiles) in the same memory. A cache asking
-    // the stage for taller strips would compute each on one thread while the
-    // others wait for it. One thread: strips of 16 rows from the cache below,
-    // which asks the stage for tall strips (the widest reach costs half what
-    // tiles do).
+    // Tiles are asked for as small tiles, strips (and the cache's tall
+    // strips) as strips in the order the saver writes them (StagePieces.h).
     if (vips_image_pipelinev(stageImage.get(),
                              settings.pieces == StagePieces::tiles ? VIPS_DEMAND_STYLE_SMALLTILE
                                                                    : VIPS_DEMAND_STYLE_FATSTRIP,
@@ -212,7 +164,8 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                              settings.rect != nullptr,
                              settings.rect != nullptr ? *settings.rect : kelvorin_rect{},
                              messages,
-                             failure};
+                             failure,
+                             settings.pieces == StagePieces::tallStrips};
     g_object_ref(in);
     g_object_set_data_full(G_OBJECT(stageImage.get()), "morvane-stage", stage, freeStage);
     if (vips_image_generate(stageImage.get(), startSequence, generatePiece, stopSequence, in,
@@ -223,10 +176,8 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     if (settings.pieces == StagePieces::strips) {
         // The saver's threads for this image alone (libvips reads the hint
         // when it starts them).
-        vips_image_set_int(
-            stageImage.get(), VIPS_META_CONCURRENCY,
-            static_cast<int>(
-                stageThreads(settings.filter.light, settings.filter.dark, settings.filter.method)));
+        vips_image_set_int(stageImage.get(), VIPS_META_CONCURRENCY,
+                           static_cast<int>(stageThreads(settings.filter)));
     }
     if (settings.pieces != StagePieces::tallStrips) {
         return stageImage;
@@ -236,7 +187,7 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
     // stage, one at a time, and holds the last two.
     VipsImage* cached = nullptr;
     if (vips_tilecache(stageImage.get(), &cached, "tile_width", in->Xsize, "tile_height",
-                       stripHeight(settings.filter), "max_tiles", 2, "access",
+                       tallStripHeight(settings.filter), "max_tiles", 2, "access",
                        VIPS_ACCESS_SEQUENTIAL, "threaded", TRUE, nullptr) != 0) {
         error = messages->take();
         return VipsImageRef();

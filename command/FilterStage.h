@@ -14,36 +14,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "command/StageFailure.h"
+#include "command/StagePieces.h"
 #include "command/VipsImageRef.h"
 #include "command/VipsMessages.h"
 #include "library/kelvorin.h"
-
-// The first failure inside a stage, from any of its threads, for the
-// file's message.
-class StageFailure {
-  public:
-    enum class Kind { none, reading, filtering };
-    // Keeps the first failure (the first with a text, of its kind); text
-    // may be empty.
-    void record(Kind kind, const std::string& text);
-    Kind kind() const;
-    std::string text() const;
-
-  private:
-    mutable std::mutex lock_;
-    Kind kind_ = Kind::none;
-    std::string text_;
-};
-
-// How the stage's pieces are cut (see FilterStage.cpp).
-enum class StagePieces {
-    tallStrips,  // one thread a file: strips of many rows, one at a time
-    strips,      // strips of 16 rows on the threads that keep pace with a JPEG decoder
-    tiles,       // tiles of 128 x 128 on every thread, whose margins cost least
-};
 
 struct StageSettings {
     kelvorin_settings filter;             // light, dark, method, random; no callbacks
@@ -51,20 +28,12 @@ struct StageSettings {
     StagePieces pieces = StagePieces::tiles;
 };
 
-// The threads a file needs so that its filter keeps pace with a JPEG
-// decoder and the encoder, for these settings: more only hold scratch and
-// take turns at the decoder.
-unsigned stageThreads(int light, int dark, int method);
-
-// The pieces for a file on `threads` threads, decoded by libvips' JPEG
-// loader or not.
-StagePieces stagePieces(unsigned threads, bool jpeg, int light, int dark, int method);
-
 // The stage over in (8-bit, 1 to 4 bands; the caller has checked the
 // rectangle and settings with kelvorin_region_input), with in's metadata.
 // Failures inside it are recorded in failure, with the file's libvips
-// messages taken from messages. Null with error when libvips refuses the
-// pipeline.
+// messages taken from messages; so is a warning of the decoder's, which
+// fails the piece being read (the file is damaged). Null with error when
+// libvips refuses the pipeline.
 VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                          const std::shared_ptr<FileMessages>& messages,
                          const std::shared_ptr<StageFailure>& failure, std::string& error);

@@ -56,9 +56,12 @@ std::string messageOr(const std::string& message, const char* otherwise) {
 
 VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error) {
     // Sequential: decoded as the pipeline asks, top to bottom, never held
-    // whole. Failing on errors: a truncated or damaged file is no image.
+    // whole. Failing on warnings: a truncated or damaged file is no image.
+    // libjpeg's warnings of corrupt data reach libvips as text in its error
+    // buffer alone, and fail the read only so; the other decoders' warnings
+    // are caught as they are raised (VipsMessages.h).
     VipsImageRef in(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
-                                             "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
+                                             "fail_on", VIPS_FAIL_ON_WARNING, nullptr));
     if (!in) {
         error = messageOr(messages.take(), "libvips cannot open it");
         return VipsImageRef();
@@ -85,6 +88,21 @@ VipsImageRef openImage(const std::string& path, FileMessages& messages, std::str
         return VipsImageRef();
     }
     return in;
+}
+
+bool startDecoder(VipsImage* image, FileMessages& messages, std::string& error) {
+    VipsRegion* region = vips_region_new(image);
+    if (region == nullptr) {
+        error = messageOr(messages.take(), "libvips failed");
+        return false;
+    }
+    const VipsRect first{0, 0, 1, 1};
+    const bool started = vips_region_prepare(region, &first) == 0;
+    g_object_unref(region);
+    if (!started) {
+        error = messageOr(messages.take(), "the file is damaged");
+    }
+    return started;
 }
 
 bool writeImage(VipsImage* image, const std::string& path, const std::string& saveOptions,

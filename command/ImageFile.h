@@ -23,6 +23,11 @@ struct CodingProgress {
 // truncated or damaged file fails the write, never gives grey).
 VipsImageRef openImage(const std::string& path, FileMessages& messages, std::string& error);
 
+// Starts the decoder of an image openImage gave: asks for its first pixel,
+// for which libvips' loaders do their first work (WebP's decodes the whole
+// image). False with error when the decoder fails.
+bool startDecoder(VipsImage* image, FileMessages& messages, std::string& error);
+
 // Whether libvips decodes the image with its JPEG loader.
 bool decodedAsJpeg(VipsImage* image);
 

@@ -82,6 +82,13 @@ bool planJobs(const Options& options, std::vector<Job>& jobs, std::string& error
         }
     }
     for (size_t i = 0; i < jobs.size(); ++i) {
+        // A folder in the output's place would be found only at the rename,
+        // after the filter has run.
+        std::error_code failure;
+        if (fs::is_directory(jobs[i].output, failure)) {
+            error = jobs[i].output + ": is a folder (the output must be a file)";
+            return false;
+        }
         for (const std::string& input : options.inputs) {
             if (sameFile(jobs[i].output, input)) {
                 error = jobs[i].output + ": the output would replace the input " + input;

@@ -1,8 +1,8 @@
 // The files of one run: each input with its output, checked before anything
-// is read or written. An output that is one of the inputs, two inputs that
-// would go to one output, an unknown output format after -o and an output
-// folder that is not one (of -o's file or --out-dir) are refused (exit
-// code 2).
+// is read or written. An output that is one of the inputs or a folder, two
+// inputs that would go to one output, an unknown output format after -o and
+// an output folder that is not one (of -o's file or --out-dir) are refused
+// (exit code 2).
 #pragma once
 
 #include <string>

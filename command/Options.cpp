@@ -66,8 +66,9 @@ bool librarySettingsAccepted(const Options& options) {
 }  // namespace
 
 const char* usageText() {
-    return "usage: morvane [options] INPUT -o OUTPUT\n"
-           "       morvane [options] INPUT... --out-dir DIR\n"
+    // In GNU's form, from which help2man makes the man page's sections.
+    return "Usage: morvane [options] INPUT -o OUTPUT\n"
+           "  or:  morvane [options] INPUT... --out-dir DIR\n"
            "\n"
            "Applies the Morvane effect (light and dark neighbourhood iterations) to\n"
            "PNG, JPEG, TIFF and WebP images of 8 bits per channel: gray, gray with\n"
@@ -76,7 +77,7 @@ const char* usageText() {
            "input's ICC profile, EXIF and XMP go into the output. Each output is\n"
            "written to a temporary file beside it and renamed when complete.\n"
            "\n"
-           "options:\n"
+           "Options:\n"
            "  --light N             light iterations, 0 to 32 (default 8)\n"
            "  --dark N              dark iterations, 0 to 32 (default 8)\n"
            "  --method 1|2          1: every neighbour counts; 2: each by a chance of\n"
@@ -97,7 +98,7 @@ const char* usageText() {
            "A save option in brackets after the output's name goes to libvips, for\n"
            "example out.jpg[Q=95].\n"
            "\n"
-           "exit codes: 0 every file done; 1 some file failed (each is reported,\n"
+           "Exit codes: 0 every file done; 1 some file failed (each is reported,\n"
            "the others go on); 2 bad arguments (nothing written); 130 interrupted.\n";
 }
 

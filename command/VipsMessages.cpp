@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command/DecoderStart.h"
 #include "command/ProgressBar.h"
 
 namespace {
 
 std::atomic<ProgressBar*> warningBar{nullptr};
-thread_local const std::string* workingFor = nullptr;
+thread_local FileMessages* workingFor = nullptr;
+thread_local bool stagePieceFailed = false;
 
 // Lines joined with "; ", without the trailing newline and spaces.
 std::string oneLine(const char* text) {
@@ -35,15 +37,25 @@ std::string oneLine(const char* text) {
 
 void onWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* text,
                gpointer /*data*/) {
-    // libvips says "error in tile L x T" for every piece that a failure
-    // stopped; the failure itself is the file's message.
-    if (text != nullptr && std::strncmp(text, "error in tile", 13) == 0) {
-        return;
-    }
     // Called on whichever thread warned, from C: nothing may throw out.
     try {
-        std::string line = workingFor != nullptr ? *workingFor + ": " : std::string();
-        line += "libvips warning: " + oneLine(text);
+        // A cache of libvips' says "error in tile L x T" of each piece it
+        // failed to compute, and leaves the piece black.
+        if (text != nullptr && std::strncmp(text, "error in tile", 13) == 0) {
+            if (stagePieceFailed) {
+                stagePieceFailed = false;  // the filter stage's, recorded
+            } else if (workingFor != nullptr) {
+                workingFor->decoderLostPiece();
+            } else {
+                pieceLostOnLibvipsThread();
+            }
+            return;
+        }
+        if (workingFor != nullptr) {
+            workingFor->decoderWarned(oneLine(text));
+            return;
+        }
+        const std::string line = "libvips warning: " + oneLine(text);
         if (ProgressBar* bar = warningBar.load()) {
             bar->message(line);
         } else {
@@ -137,10 +149,22 @@ void FileMessages::alsoNamed(const std::string& path) {
     names_.push_back(path);
 }
 
+void FileMessages::decoderWarned(const std::string& line) {
+    const std::lock_guard<std::mutex> guard(MessagePool::lock);
+    damaged_.store(true);
+    warnings_.push_back(line);
+}
+
 std::string FileMessages::take() {
     const std::lock_guard<std::mutex> guard(MessagePool::lock);
     MessagePool::collect();
     std::vector<std::string> mine;
+    for (std::string& line : warnings_) {
+        if (std::find(mine.begin(), mine.end(), line) == mine.end()) {
+            mine.push_back(std::move(line));
+        }
+    }
+    warnings_.clear();
     std::vector<std::string> left;
     for (std::string& line : MessagePool::lines) {
         bool ours = MessagePool::names(line, *this);
@@ -175,10 +199,14 @@ void routeVipsWarnings(ProgressBar* bar) {
     warningBar.store(bar);
 }
 
-WorkingFor::WorkingFor(const std::string* name) : previous_(workingFor) {
-    workingFor = name;
+WorkingFor::WorkingFor(FileMessages* file) : previous_(workingFor) {
+    workingFor = file;
 }
 
 WorkingFor::~WorkingFor() {
     workingFor = previous_;
+}
+
+void pieceFailedBelowCache() {
+    stagePieceFailed = true;
 }

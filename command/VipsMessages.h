@@ -11,14 +11,20 @@
 // that file. So a message never carries another file's name; two failures
 // without names at the same moment could still share their lines.
 //
-// libvips' warnings (g_warning in the "VIPS" domain) go through the
-// progress bar's message path, never across the bar. A warning raised while
-// a thread works for one file (reading its header, or decoding its pixels
-// for the filter stage) names that file. libvips' "error in tile" warnings,
-// one for each piece that a failure stopped, are left out: the failure is
-// the file's message.
+// libvips' warnings (g_warning in the "VIPS" domain) raised while a thread
+// works for one file (opening it, decoding its pixels for the filter stage,
+// closing its decoder) are the decoder's, and a decoder warns of damage: the
+// warning marks the file damaged and goes into its message, the first of
+// its lines. So does libvips' "error in tile", which a cache of libvips'
+// says of a piece it failed to compute and leaves black, when it comes from
+// the file's decoding: on the thread working for it, or on libvips' own
+// threads while its decoder starts (DecoderStart.h); a cache's word of the
+// filter stage's failure is left out, the failure being the file's message.
+// Other warnings go through the progress bar's message path, never across
+// the bar.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -36,30 +42,41 @@ class FileMessages {
 
     // Another name libvips may give this file in its messages.
     void alsoNamed(const std::string& path);
-    // The lines of libvips' errors that are this file's, joined with "; ",
-    // each once; "" if none.
+    // A warning of the file's decoder: the file is damaged.
+    void decoderWarned(const std::string& line);
+    // A piece of the file's decoding failed and was left black.
+    void decoderLostPiece() { damaged_.store(true); }
+    // Whether the file's decoder has warned or lost a piece.
+    bool damaged() const { return damaged_.load(); }
+    // The decoder's warnings and the lines of libvips' errors that are this
+    // file's, not taken before, joined with "; ", each once; "" if none.
     std::string take();
-
-    const std::string& input() const { return names_.front(); }
 
   private:
     friend struct MessagePool;
     std::vector<std::string> names_;
+    std::vector<std::string> warnings_;  // not yet taken
+    std::atomic<bool> damaged_{false};
 };
 
 // Sends libvips' warnings to bar's messages from now on (null: back to
 // standard error, through the same formatting).
 void routeVipsWarnings(ProgressBar* bar);
 
-// While it lives, the calling thread works for the file `name`: libvips'
-// warnings raised on this thread name it. Scopes nest.
+// While it lives, the calling thread decodes for `file`: libvips' warnings
+// raised on this thread are that file's decoder's. Scopes nest.
 class WorkingFor {
   public:
-    explicit WorkingFor(const std::string* name);
+    explicit WorkingFor(FileMessages* file);
     ~WorkingFor();
     WorkingFor(const WorkingFor&) = delete;
     WorkingFor& operator=(const WorkingFor&) = delete;
 
   private:
-    const std::string* previous_;
+    FileMessages* previous_;
 };
+
+// The calling thread's piece of a filter stage below a cache of libvips'
+// failed, and was recorded: the cache's "error in tile" that follows on
+// this thread is left out.
+void pieceFailedBelowCache();

@@ -1,6 +1,7 @@
 // morvane: the Morvane effect on image files, on libkelvorin and libvips.
-// The outer edge of the command: exit codes 0 (every file done), 1 (some
-// file failed), 2 (bad arguments, nothing written), 128 + signal when
+// The outer edge of the command: exit codes 0 (every file done, or the help
+// or version written), 1 (some file failed, or the help or version could not
+// be written), 2 (bad arguments, nothing written), 128 + signal when
 // interrupted (Signals.h).
 #include <vips/vips.h>
 
@@ -16,6 +17,7 @@
 #include "command/Options.h"
 #include "command/ProgressBar.h"
 #include "command/Signals.h"
+#include "command/StandardStreams.h"
 #include "command/VipsMessages.h"
 #include "library/kelvorin.h"
 
@@ -34,17 +36,27 @@ int refuse(const std::string& error) {
     return 2;
 }
 
-int run(int argc, char** argv) {
+// Help and version: a text that does not reach standard output is a
+// failure.
+int print(const StandardStreams& streams, const std::string& text) {
+    std::string error;
+    if (!writeStandardOutput(streams, text, error)) {
+        std::fprintf(stderr, "morvane: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int run(int argc, char** argv, const StandardStreams& streams) {
     Options options;
     std::string error;
     switch (parseOptions(argc, argv, options, error)) {
         case Command::help:
-            std::fputs(usageText(), stdout);
-            return 0;
+            return print(streams, usageText());
         case Command::version:
-            std::printf("morvane %s (libkelvorin %s, libvips %s)\n", kelvorin_version(),
-                        kelvorin_version(), vips_version_string());
-            return 0;
+            return print(streams, std::string("morvane ") + kelvorin_version() + " (libkelvorin " +
+                                      kelvorin_version() + ", libvips " + vips_version_string() +
+                                      ")\n");
         case Command::refused:
             return refuse(error);
         case Command::run:
@@ -77,6 +89,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const StandardStreams streams = holdStandardStreams();
     blockEndingSignals();
     ignoreBrokenPipe();
     rememberFileMask();
@@ -90,7 +103,7 @@ int main(int argc, char** argv) {
     vips_cache_set_max(0);
     int status = 1;
     try {
-        status = run(argc, argv);
+        status = run(argc, argv, streams);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvane: %s\n", e.what());
     } catch (...) {

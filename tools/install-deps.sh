@@ -2,7 +2,8 @@
 # Installs what building and testing Kelvorin needs on Debian 12, from
 # Debian's packages (the Python module's for Debian's own /usr/bin/python3), then the web page's npm packages (web/package-lock.json,
 # by npm ci), and makes the Debian 13 tree with GIMP 3 for the GEGL
-# operation's tests (tools/make-gimp3-tree.sh, once per machine). Safe to run
+# operation's tests (tools/make-gimp3-tree.sh, once per machine) and the
+# Debian trees of the packages (tools/make-tree.sh). Safe to run
 # again: apt-get skips what is there, npm ci runs only when the lock file
 # changed since it last ran, and a made tree is kept.
 set -eu
@@ -18,6 +19,7 @@ imagemagick time
 pkg-config libvips-dev libvips-tools
 libgimp2.0-dev gimp xdotool
 libgegl-dev gegl debootstrap
+help2man dpkg-dev file lintian unzip
 emscripten nodejs chromium
 python3 python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
 python3-numpy python3-pytest python3-pil python3-dask python3-distributed python3-zarr
@@ -46,4 +48,19 @@ if [ ! -f "$stamp" ] || [ "$web/package-lock.json" -nt "$stamp" ]; then
     (cd "$web" && npm ci --no-audit --no-fund)
 fi
 
-$SUDO "$root/tools/make-gimp3-tree.sh"
+# The Debian trees, side by side (each mostly waits on the archive): GIMP 3's,
+# a clean Debian 12 with the tools the packages' checks use
+# (tests/packaging/debian12-test.sh), and a Debian 13 with what building the
+# Debian 13 packages takes (tools/package.sh).
+$SUDO "$root/tools/make-gimp3-tree.sh" &
+gimp3=$!
+$SUDO "$root/tools/make-tree.sh" debian12 bookworm man-db gcc libc6-dev pkg-config gegl &
+debian12=$!
+$SUDO "$root/tools/make-tree.sh" debian13-build trixie cmake make g++ pkg-config help2man dpkg-dev \
+    file lintian libvips-dev libgegl-dev python3-dev pybind11-dev &
+debian13=$!
+failed=0
+for tree in $gimp3 $debian12 $debian13; do
+    wait "$tree" || failed=1
+done
+[ $failed -eq 0 ]

@@ -1,6 +1,8 @@
 // A static server for the web page on 127.0.0.1 alone, with the headers
 // that make the page cross-origin isolated (so that its core can use
-// threads): COOP same-origin and COEP require-corp on every response.
+// threads): those the folder's _headers file gives, as the hosts that read
+// that file would send them, or else COOP same-origin and COEP
+// require-corp on every response.
 //
 //   node tools/serve-web.mjs [--port N] [--plain] SITE_FOLDER
 //
@@ -25,10 +27,52 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
+const defaultIsolation = [
+  {
+    pattern: /^/,
+    headers: { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' },
+  },
+];
+
+// The rules of a _headers file: each line that starts in the first column
+// is a path (a * stands for any characters), and the indented "Name: value"
+// lines below it are the headers of the paths it matches.
+function headerRules(text) {
+  const rules = [];
+  for (const line of text.split(/\r?\n/)) {
+    const content = line.trim();
+    if (content === '' || content.startsWith('#')) {
+      continue;
+    }
+    if (!/^\s/.test(line)) {
+      const pattern = content.split('*').map((part) => part.replace(/[.+?^${}()|[\]\\]/g, '\\$&')).join('.*');
+      rules.push({ pattern: new RegExp(`^${pattern}$`), headers: {} });
+      continue;
+    }
+    const colon = content.indexOf(':');
+    if (rules.length === 0 || colon <= 0) {
+      throw new Error(`_headers: "${content}" is neither a path nor a header under one`);
+    }
+    rules.at(-1).headers[content.slice(0, colon).trim()] = content.slice(colon + 1).trim();
+  }
+  return rules;
+}
+
+async function isolationRules(top) {
+  let text;
+  try {
+    text = await fs.readFile(path.join(top, '_headers'), 'utf8');
+  } catch {
+    return defaultIsolation;
+  }
+  return headerRules(text);
+}
+
 // Resolves with { server, url } once listening. onRequest(method, url) is
 // told of every request.
-export function startServer(root, { port = 0, isolated = true, onRequest = null } = {}) {
+export async function startServer(root, { port = 0, isolated = true, onRequest = null } = {}) {
   const top = path.resolve(root);
+  const isolation = isolated ? await isolationRules(top) : [];
   const server = http.createServer(async (request, response) => {
     onRequest?.(request.method, request.url);
     const headers = {
@@ -36,9 +80,16 @@ export function startServer(root, { port = 0, isolated = true, onRequest = null 
       'X-Content-Type-Options': 'nosniff',
       'Cross-Origin-Resource-Policy': 'same-origin',
     };
-    if (isolated) {
-      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    let pathname = '/';
+    try {
+      ({ pathname } = new URL(request.url, 'http://127.0.0.1'));
+    } catch {
+      // A bad address: answered below, with the headers of /.
+    }
+    for (const rule of isolation) {
+      if (rule.pattern.test(pathname)) {
+        Object.assign(headers, rule.headers);
+      }
     }
     const reply = (status, text) => {
       response.writeHead(status, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });

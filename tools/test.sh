@@ -9,10 +9,12 @@
 # machine, under wine with a virtual display (the 32-bit one also against
 # the native morvane), the web page built with emscripten (its core's unit
 # and library tests under Node.js, the page in Debian's Chromium against the
-# native morvane), and last the fuzzer of the entry point.
+# native morvane), then the packages (tools/package.sh) where their users
+# put them, and last the fuzzer of the entry point.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORIN_BUILD:-$root/build}
+dist=${KELVORIN_DIST:-$root/dist}
 jobs=$(nproc)
 # The tests under wine mostly wait on the module's dialogs rather than
 # compute: they run six at a time at least, whatever the processors, those
@@ -47,7 +49,8 @@ cmake --build "$build/tsan" -j "$jobs" --target kelvorin_unit_tests kelvorin_lib
 # compare with, tested in GEGL, the gegl command and GIMP 3 in the Debian 13
 # tree, and in Debian's Python with Dask.
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON \
-    -DKELVORIN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
+    -DKELVORIN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 \
+    -DKELVORIN_PACKAGING_TESTS=ON -DKELVORIN_BUILDS="$build" -DKELVORIN_DIST="$dist"
 cmake --build "$build/release" -j "$jobs" --target kelvorin-gegl kelvorin_gegl_check _kelvorin \
     morvane
 (cd "$build/release" && ctest --output-on-failure -j "$jobs" -L "gegl|python")
@@ -63,6 +66,12 @@ for windows in win32 win64; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         sh -c "cd '$build/$windows' && ctest --output-on-failure -j $wine_jobs"
 done
+# The packages: the Debian ones of Debian 12, built here, and of Debian 13,
+# built in a Debian 13 tree, the Windows zip of the modules tested above and
+# the page's site archive (tools/package.sh), each tried where its users put
+# it: the Debian packages installed, used and purged in clean Debian trees.
+KELVORIN_BUILD=$build KELVORIN_DIST=$dist "$root/tools/package.sh"
+(cd "$build/release" && ctest --output-on-failure -j "$jobs" -L packaging)
 # The fuzzer of the entry point (clang and libFuzzer): its corpus, then a
 # short run from it.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DKELVORIN_FUZZ=ON -DKELVORIN_SANITIZE=ON \

@@ -45,6 +45,26 @@ int statusOf(int raw) {
     return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
 }
 
+// Starts morvane with standard error to a file that finishMorvane reads;
+// in the child, prepare() runs after standard error is set, before the
+// command starts.
+template <typename Prepare>
+RunningCommand startWithErrorFile(const std::vector<std::string>& args, const std::string& folder,
+                                  Prepare prepare) {
+    char name[] = "/tmp/morvane-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    RunningCommand running;
+    running.errorFile = name;
+    running.pid = fork();
+    if (running.pid == 0) {
+        dup2(fd, STDERR_FILENO);
+        prepare();
+        execMorvane(args, folder);
+    }
+    close(fd);
+    return running;
+}
+
 }  // namespace
 
 RunningCommand startMorvane(const std::vector<std::string>& args, const std::string& folder,
@@ -57,18 +77,10 @@ RunningCommand startMorvane(const std::vector<std::string>& args, const std::str
         }
         return running;
     }
-    char name[] = "/tmp/morvane-stderr-XXXXXX";
-    const int fd = mkstemp(name);
-    running.errorFile = name;
-    running.pid = fork();
-    if (running.pid == 0) {
-        dup2(fd, STDERR_FILENO);
+    return startWithErrorFile(args, folder, [] {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        execMorvane(args, folder);
-    }
-    close(fd);
-    return running;
+    });
 }
 
 CommandResult finishMorvane(RunningCommand& running) {
@@ -126,31 +138,33 @@ CommandResult runMorvaneIntoClosedPipe(const std::vector<std::string>& args,
     return finishMorvane(running);
 }
 
+CommandResult runMorvaneWithOutput(const std::vector<std::string>& args, const std::string& folder,
+                                   const char* outputPath) {
+    RunningCommand running = startWithErrorFile(args, folder, [outputPath] {
+        if (outputPath == nullptr) {
+            close(STDOUT_FILENO);
+        } else {
+            const int output = open(outputPath, O_WRONLY);
+            dup2(output, STDOUT_FILENO);
+        }
+    });
+    return finishMorvane(running);
+}
+
 CommandResult runMorvaneWithTasks(const std::vector<std::string>& args, const std::string& folder,
                                   unsigned tasks) {
     if (geteuid() != 0) {
         return CommandResult{};
     }
-    RunningCommand running = [&] {
-        char name[] = "/tmp/morvane-stderr-XXXXXX";
-        const int fd = mkstemp(name);
-        RunningCommand r;
-        r.errorFile = name;
-        r.pid = fork();
-        if (r.pid == 0) {
-            dup2(fd, STDERR_FILENO);
-            const rlimit limit{tasks, tasks};
-            const uid_t nobody = 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
-                setrlimit(RLIMIT_NPROC, &limit) != 0 || setuid(nobody) != 0) {
-                _exit(127);
-            }
-            // LeakSanitizer's check at the end needs a thread of its own.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            execMorvane(args, folder);
+    RunningCommand running = startWithErrorFile(args, folder, [tasks] {
+        const rlimit limit{tasks, tasks};
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+            setrlimit(RLIMIT_NPROC, &limit) != 0 || setuid(nobody) != 0) {
+            _exit(127);
         }
-        close(fd);
-        return r;
-    }();
+        // LeakSanitizer's check at the end needs a thread of its own.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    });
     return finishMorvane(running);
 }

@@ -20,6 +20,11 @@ CommandResult runMorvane(const std::vector<std::string>& args, const std::string
 CommandResult runMorvaneIntoClosedPipe(const std::vector<std::string>& args,
                                        const std::string& folder);
 
+// Runs morvane with standard output written to the file outputPath, or
+// closed (as in `morvane --help >&-`) when outputPath is null.
+CommandResult runMorvaneWithOutput(const std::vector<std::string>& args, const std::string& folder,
+                                   const char* outputPath);
+
 // Runs morvane as the user nobody, who may have at most `tasks` processes
 // and threads, so that the system refuses the threads beyond them
 // (RLIMIT_NPROC, which binds users other than root). Only root can start

@@ -205,6 +205,9 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
     ASSERT_TRUE(saveImage(noiseImage(20, 20, 3, 4), path("in.png")));
     ASSERT_TRUE(saveImage(noiseImage(20, 20, 3, 5), path("two.png")));
     fs::create_directory(path("out"));
+    // Folders where an output would go, found before the filter runs.
+    fs::create_directory(path("folder.png"));
+    fs::create_directories(path("folders/in.png"));
     const std::vector<std::vector<std::string>> cases = {
         {"--light", "33", "in.png", "-o", "x.png"},
         {"--light", "eight", "in.png", "-o", "x.png"},
@@ -219,6 +222,8 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
         {"--quiet=yes", "in.png", "-o", "x.png"},
         {"--help=no", "in.png", "-o", "x.png"},
         {"in.png", "-o", "missing/x.png"},
+        {"in.png", "-o", "folder.png"},
+        {"in.png", "--out-dir", "folders"},
         {"--random-state", "0:362436069", "in.png", "-o", "x.png"},
         {"--random-state", "521288629", "in.png", "-o", "x.png"},
         {"--bogus", "in.png", "-o", "x.png"},
@@ -245,7 +250,9 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(run.errors.rfind("morvane: ", 0), 0u) << run.errors;
         EXPECT_NE(run.errors.find("--help"), std::string::npos);
     }
-    EXPECT_EQ(files(), (std::vector<std::string>{"in.png", "out", "two.png"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"folder.png", "folders", "in.png", "out", "two.png"}));
+    EXPECT_TRUE(fs::is_empty(path("folder.png")));
     EXPECT_TRUE(fs::is_empty(path("out")));
 
     // 0 threads: every processor, as the library takes it.
@@ -253,10 +260,19 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(zero.status, 0) << zero.errors;
     EXPECT_TRUE(fs::exists(path("x.png")));
 
-    const CommandResult help = runMorvane({"--help"}, folder);
-    EXPECT_EQ(help.status, 0);
-    const CommandResult version = runMorvane({"--version"}, folder);
-    EXPECT_EQ(version.status, 0);
+    // The help and the version where they can be written, and where they
+    // cannot: a closed standard output, a full disk.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(runMorvane({option}, folder).status, 0);
+        const CommandResult closed = runMorvaneWithOutput({option}, folder, nullptr);
+        EXPECT_EQ(closed.status, 1);
+        EXPECT_EQ(closed.errors, "morvane: standard output is closed\n");
+        const CommandResult full = runMorvaneWithOutput({option}, folder, "/dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.errors.find("cannot write to standard output: "), std::string::npos)
+            << full.errors;
+    }
 }
 
 TEST_F(MorvaneCommand, SixteenBitInputIsRefusedWithAClearMessage) {

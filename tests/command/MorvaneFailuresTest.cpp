@@ -1,7 +1,7 @@
 // The command where its surroundings fail it: standard error closed under
 // it, threads the system refuses, a file of several pages, two damaged
 // files failing at once (each line naming a file in its message alone), and
-// libvips' warnings while the progress bar is shown.
+// their decoders' warnings while the progress bar is shown.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,10 +120,10 @@ TEST_F(MorvaneFailures, TwoDamagedFilesAtOnceEachKeepTheirOwnMessage) {
         const std::string jpeg = lineWith(run.errors, "morvane: cut.jpg: cannot read: ");
         EXPECT_FALSE(png.empty()) << run.errors;
         EXPECT_FALSE(jpeg.empty()) << run.errors;
-        // libvips' warnings come as messages of the file, never raw.
+        // The decoders' warnings come in their files' messages, never raw
+        // nor on lines of their own.
         EXPECT_EQ(run.errors.find("VIPS-WARNING"), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find("morvane: cut.png: libvips warning: "), std::string::npos)
-            << run.errors;
+        EXPECT_EQ(run.errors.find("libvips warning"), std::string::npos) << run.errors;
         EXPECT_TRUE(fs::is_empty(path("out")));
     }
 }

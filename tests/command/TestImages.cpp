@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -110,15 +111,21 @@ bool saveMultiPageTiff(const Pixels& pixels, int pages, const std::string& path)
     return vips_image_write_to_file(pile.get(), path.c_str(), nullptr) == 0;
 }
 
-bool cutFile(const std::string& from, const std::string& to, double fraction) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in.is_open()) {
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(to, std::ios::binary);
-    out << bytes.substr(0, size_t(double(bytes.size()) * fraction));
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
     return bool(out);
+}
+
+bool cutFile(const std::string& from, const std::string& to, double fraction) {
+    const std::string bytes = fileBytes(from);
+    return !bytes.empty() &&
+           writeBytes(to, bytes.substr(0, size_t(double(bytes.size()) * fraction)));
 }
 
 Pixels loadImage(const std::string& path) {
@@ -129,12 +136,53 @@ Pixels loadImage(const std::string& path) {
     }
     size_t size = 0;
     void* data = vips_image_write_to_memory(image.get(), &size);
+    if (data == nullptr) {
+        return p;
+    }
     p.width = uint32_t(image->Xsize);
     p.height = uint32_t(image->Ysize);
     p.bands = image->BandFmt == VIPS_FORMAT_UCHAR ? image->Bands : -1;
     p.bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     g_free(data);
     return p;
+}
+
+namespace {
+
+// libvips' warnings while a WatchedDecoding is made (from any of its
+// threads).
+std::mutex watchedLock;
+std::vector<std::string> watchedWarnings;
+
+void watchWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* text,
+                  gpointer /*data*/) {
+    const std::lock_guard<std::mutex> guard(watchedLock);
+    watchedWarnings.emplace_back(text != nullptr ? text : "");
+}
+
+}  // namespace
+
+WatchedDecoding decodeWatched(const std::string& path) {
+    watchedWarnings.clear();
+    vips_error_clear();
+    const guint handler = g_log_set_handler(
+        "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        watchWarning, nullptr);
+    // One thread: libvips 8.14 may abort when a piece fails on one of
+    // several (an assertion in its thread pool).
+    const int threads = vips_concurrency_get();
+    vips_concurrency_set(1);
+    WatchedDecoding decoding;
+    decoding.pixels = loadImage(path);  // the decoder closes before it returns
+    vips_concurrency_set(threads);
+    g_log_remove_handler("VIPS", handler);
+    const std::string errors = vips_error_buffer();
+    vips_error_clear();
+    const std::lock_guard<std::mutex> guard(watchedLock);
+    decoding.trouble = !watchedWarnings.empty() ? watchedWarnings.front()
+                       : !errors.empty()        ? errors.substr(0, errors.find('\n'))
+                                                : "";
+    return decoding;
 }
 
 std::string loaderOf(const std::string& path) {

@@ -39,6 +39,19 @@ bool saveMultiPageTiff(const Pixels& pixels, int pages, const std::string& path)
 bool cutFile(const std::string& from, const std::string& to, double fraction);
 
 Pixels loadImage(const std::string& path);
+
+// What libvips decodes from a file with its default options (never failing
+// on a warning), and the first of its warnings or errors meanwhile, up to
+// the decoder's close: "" when it decoded the file without a word.
+struct WatchedDecoding {
+    Pixels pixels;  // empty when libvips could not decode it; bands -1 unless 8-bit
+    std::string trouble;
+};
+WatchedDecoding decodeWatched(const std::string& path);
+
+// The file's bytes, and a file of bytes.
+std::string fileBytes(const std::string& path);
+bool writeBytes(const std::string& path, const std::string& bytes);
 // The loader libvips picks for the file ("pngload", "jpegload", ...), or "".
 std::string loaderOf(const std::string& path);
 // The file's ICC profile and XMP packet as libvips reads them ("" if none).

@@ -19,12 +19,19 @@ gui_end() {
 # Starts Xvfb and GIMP on IMAGE, with the operation in a data folder of the
 # work folder's and a fresh profile that asks nothing at start (no welcome
 # dialog, no profile question, no update check) and draws no layer boundary
-# over the canvas; returns once GIMP's image window is shown.
+# over the canvas; returns once GIMP's image window is shown. With op empty,
+# GIMP finds the operation where a package installed it and makes its
+# profile itself in a fresh home, in the tree entered with the options
+# $gui_tree (an overlay, say).
 gui_start() {
+    image=$1
     rm -rf "$work"
-    mkdir -p "$work/data/gegl-0.4/plug-ins" "$work/profile" "$work/home" "$work/cache"
-    cp "$op" "$work/data/gegl-0.4/plug-ins/"
-    cat >"$work/profile/gimprc" <<'RC'
+    mkdir -p "$work/home" "$work/cache"
+    set --
+    if [ -n "$op" ]; then
+        mkdir -p "$work/data/gegl-0.4/plug-ins" "$work/profile"
+        cp "$op" "$work/data/gegl-0.4/plug-ins/"
+        cat >"$work/profile/gimprc" <<'RC'
 (config-version "3.0.4")
 (show-welcome-dialog no)
 (show-tips no)
@@ -32,6 +39,8 @@ gui_start() {
 (color-profile-policy keep)
 (default-view (show-layer-boundary no) (show-selection no))
 RC
+        set -- XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" GIMP3_DIRECTORY="$work/profile"
+    fi
     trap gui_end EXIT
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" </dev/null \
         >/dev/null 2>&1 &
@@ -44,9 +53,9 @@ RC
     done
     DISPLAY=:$(cat "$work/display")
     export DISPLAY
-    "$root/tools/in-gimp3-tree.sh" --bind "$work" --bind "$(dirname "$1")" /usr/bin/env \
-        HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
-        GIMP3_DIRECTORY="$work/profile" gimp-3.0 -d -f "$1" >"$work/gimp.log" 2>&1 &
+    # shellcheck disable=SC2086
+    "$root/tools/in-gimp3-tree.sh" ${gui_tree:-} --bind "$work" --bind "$(dirname "$image")" \
+        /usr/bin/env HOME="$work/home" "$@" gimp-3.0 -d -f "$image" >"$work/gimp.log" 2>&1 &
     gui_gimp=$!
     gui_main=$(gui_window ' – GIMP$') || gui_fail "GIMP's image window did not open"
 }

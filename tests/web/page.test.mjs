@@ -392,7 +392,12 @@ describe('the page served cross-origin isolated', () => {
       }
       return kept;
     });
-    const pageFiles = fs.readdirSync(site).filter((name) => !name.endsWith('.map') && name !== 'morvane-offline.js');
+    // Every file of the folder but the source maps, the worker itself and
+    // the files for its hosts, which the page never asks for (a host that
+    // reads _headers does not serve it).
+    const hostFiles = ['_headers', 'README.txt', 'LICENSE.txt'];
+    const pageFiles = fs.readdirSync(site)
+      .filter((name) => !name.endsWith('.map') && name !== 'morvane-offline.js' && !hostFiles.includes(name));
     const addresses = ['', ...pageFiles].map((name) => new URL(name, copy.url).href).sort();
     const first = await cached();
     const [firstCache] = Object.keys(first);
