@@ -1,12 +1,12 @@
-// The AVX-512 version: sixteen four-byte pixels per vector, or twenty-one
-// three-byte ones by their codes; thirty-two generator lanes.
-// Compiled for AVX-512 F, BW, VL and VBMI alone and called only after the
-// run-time check (CpuFeatures.h). Three steps of the template's version are
-// replaced for this instruction set, giving the same bytes: the generator's
-// carry (an unsigned compare into a mask), the pixels by their codes (the
-// codes spread over the channel bytes by one permute, the neighbours taken
-// under masks, for both kinds of pixel), and the four-byte pixels' stores
-// (masked, so that byte 3 is not even read).
+// The AVX-512 version: sixteen four-byte pixels per vector with every
+// neighbour, twenty-one three-byte ones by their codes; thirty-two
+// generator lanes. Compiled for AVX-512 F, BW, VL and VBMI alone and called
+// only after the run-time check (CpuFeatures.h). Two steps of the
+// template's version are replaced for this instruction set, giving the
+// same bytes: the generator's carry (an unsigned compare into a mask), and
+// the three-byte pixels by their codes (the codes spread over the channel
+// bytes by one permute, the neighbours taken under masks). Four-byte pixels
+// by chance are the AVX2 version's (see byChanceAvx512).
 #include "imaging/PassKernels.h"
 
 #if KELVORIN_X86
@@ -114,84 +114,59 @@ void Passes::step(V& value, V& carry) {
 }
 
 // For each byte k of a block, the place of its pixel's code's low byte in a
-// vector of the block's codes: 2 (k / pixelBytes).
-template <uint32_t pixelBytes>
+// vector of the block's codes: 2 (k / 3).
 struct CodeLowBytes {
     alignas(64) uint8_t index[64];
     constexpr CodeLowBytes() : index() {
         for (uint32_t k = 0; k < 64; ++k) {
-            index[k] = static_cast<uint8_t>(2 * (k / pixelBytes));
+            index[k] = static_cast<uint8_t>(2 * (k / 3));
         }
     }
 };
-constexpr CodeLowBytes<4> kFourByteCodes{};
-constexpr CodeLowBytes<3> kThreeByteCodes{};
+constexpr CodeLowBytes kCodeLowBytes{};
 
-// A block's pixels by their codes: sixteen four-byte pixels (their colour
-// bytes) or twenty-one three-byte ones (63 bytes; nothing past them, or
-// past their neighbours, is read or written). Each channel byte is given its
-// pixel's code, folded so that bit 2j is clear where neighbour j takes part
-// (bits 2j and 2j + 1 both clear): neighbours 0 to 3 from the code's low
-// byte, 4 to 7 from its high byte; a neighbour joins the extreme under the
-// mask of the bytes where it takes part.
-template <bool light, uint32_t pixelBytes>
+// Twenty-one three-byte pixels by their codes: 63 bytes, and nothing past
+// them, or past their neighbours, read or written. Each channel byte is
+// given its pixel's code, folded so that bit 2j is clear where neighbour j
+// takes part (bits 2j and 2j + 1 both clear): neighbours 0 to 3 from the
+// code's low byte, 4 to 7 from its high byte; a neighbour joins the extreme
+// under the mask of the bytes where it takes part.
+template <bool light>
 void byCodesMasked(const uint8_t* centre, uint8_t* out, ptrdiff_t stride, const uint16_t* code) {
-    constexpr uint32_t pixels = pixelBytes == 4 ? 16 : Avx512::kThreeBytePixels;
-    constexpr __mmask64 bytes = pixelBytes == 4 ? ~__mmask64(0) : kThreeByteBlock;
-    __m512i codes =
-        _mm512_maskz_loadu_epi16(static_cast<__mmask32>((uint64_t(1) << pixels) - 1), code);
+    constexpr __mmask32 pixels = (__mmask32(1) << Avx512::kThreeBytePixels) - 1;
+    __m512i codes = _mm512_maskz_loadu_epi16(pixels, code);
     codes = _mm512_or_si512(codes, _mm512_srli_epi16(codes, 1));
-    const __m512i lowIndex =
-        _mm512_load_si512(pixelBytes == 4 ? kFourByteCodes.index : kThreeByteCodes.index);
+    const __m512i lowIndex = _mm512_load_si512(kCodeLowBytes.index);
     const __m512i low = _mm512_permutexvar_epi8(lowIndex, codes);
     const __m512i high =
         _mm512_permutexvar_epi8(_mm512_add_epi8(lowIndex, Avx512::set1_8(1)), codes);
-    const ptrdiff_t p = pixelBytes;
-    const ptrdiff_t offsets[8] = {-stride - p, -stride,    -stride + p, -p,
-                                  p,           stride - p, stride,      stride + p};
+    const ptrdiff_t offsets[8] = {-stride - 3, -stride,    -stride + 3, -3,
+                                  3,           stride - 3, stride,      stride + 3};
     __m512i extreme = light ? Avx512::zero() : Avx512::ones();
     for (int j = 0; j < 8; ++j) {
-        const __m512i neighbour = _mm512_maskz_loadu_epi8(bytes, centre + offsets[j]);
+        const __m512i neighbour = _mm512_maskz_loadu_epi8(kThreeByteBlock, centre + offsets[j]);
         const __mmask64 taking = _mm512_testn_epi8_mask(
             j < 4 ? low : high, Avx512::set1_8(static_cast<uint8_t>(1u << (2 * (j % 4)))));
         extreme = light ? _mm512_mask_max_epu8(extreme, taking, extreme, neighbour)
                         : _mm512_mask_min_epu8(extreme, taking, extreme, neighbour);
     }
     const __m512i result =
-        Passes::stepTowards<light>(_mm512_maskz_loadu_epi8(bytes, centre), extreme);
-    if (pixelBytes == 4) {
-        Avx512::storeu(out, _mm512_mask_blend_epi8(kFourByteColours, Avx512::loadu(out), result));
-    } else {
-        _mm512_mask_storeu_epi8(out, bytes, result);
-    }
-}
-
-template <>
-template <>
-void Passes::byCodeBlock<true>(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
-                               const uint16_t* code) {
-    byCodesMasked<true, 4>(centre, out, stride, code);
-}
-
-template <>
-template <>
-void Passes::byCodeBlock<false>(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
-                                const uint16_t* code) {
-    byCodesMasked<false, 4>(centre, out, stride, code);
+        Passes::stepTowards<light>(_mm512_maskz_loadu_epi8(kThreeByteBlock, centre), extreme);
+    _mm512_mask_storeu_epi8(out, kThreeByteBlock, result);
 }
 
 template <>
 template <>
 void Passes::byCodeBlockThree<true>(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
                                     const uint16_t* code) {
-    byCodesMasked<true, 3>(centre, out, stride, code);
+    byCodesMasked<true>(centre, out, stride, code);
 }
 
 template <>
 template <>
 void Passes::byCodeBlockThree<false>(const uint8_t* centre, uint8_t* out, ptrdiff_t stride,
                                      const uint16_t* code) {
-    byCodesMasked<false, 3>(centre, out, stride, code);
+    byCodesMasked<false>(centre, out, stride, code);
 }
 
 }  // namespace
@@ -200,12 +175,22 @@ void everyNeighbourAvx512(const PassJob& job) {
     Passes::everyNeighbour(job);
 }
 
+// Four-byte pixels by chance take the AVX2 version: this one's gained
+// nothing there (from 6 % slower to 6 % faster by case, measured), its
+// generator's steps being no faster a lane.
 uint32_t byChanceAvx512(const PassJob& job, uint32_t upperWord) {
-    return Passes::byChance(job, upperWord);
+    if (job.format == PixelFormat::fourBytes) {
+        return byChanceAvx2(job, upperWord);
+    }
+    return Passes::byChanceOf<3>(job, upperWord);
 }
 
 void byChanceRowsAvx512(const PassJob& job, const uint32_t* rowWords) {
-    Passes::byChanceRows(job, rowWords);
+    if (job.format == PixelFormat::fourBytes) {
+        byChanceRowsAvx2(job, rowWords);
+        return;
+    }
+    Passes::byChanceRowsOf<3>(job, rowWords);
 }
 
 #endif

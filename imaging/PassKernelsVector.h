@@ -400,14 +400,18 @@ struct VectorPasses {
         return mulMod(upperWord, randomJumpFactor(kUpperMultiplier, 8 * uint64_t(pixels)), m);
     }
 
+    template <uint32_t pixelBytes>
+    static uint32_t byChanceOf(const PassJob& job, uint32_t upperWord) {
+        return job.light ? byChanceRegion<true, pixelBytes>(job, upperWord)
+                         : byChanceRegion<false, pixelBytes>(job, upperWord);
+    }
+
     static uint32_t byChance(const PassJob& job, uint32_t upperWord) {
         if (job.format == PixelFormat::fourBytes) {
-            return job.light ? byChanceRegion<true, 4>(job, upperWord)
-                             : byChanceRegion<false, 4>(job, upperWord);
+            return byChanceOf<4>(job, upperWord);
         }
         if constexpr (Ops::kThreeBytes) {
-            return job.light ? byChanceRegion<true, 3>(job, upperWord)
-                             : byChanceRegion<false, 3>(job, upperWord);
+            return byChanceOf<3>(job, upperWord);
         } else {
             return byChanceScalar(job, upperWord);
         }
@@ -460,19 +464,20 @@ struct VectorPasses {
         }
     }
 
+    template <uint32_t pixelBytes>
+    static void byChanceRowsOf(const PassJob& job, const uint32_t* rowWords) {
+        if (job.light) {
+            byChanceRowsRegion<true, pixelBytes>(job, rowWords);
+        } else {
+            byChanceRowsRegion<false, pixelBytes>(job, rowWords);
+        }
+    }
+
     static void byChanceRows(const PassJob& job, const uint32_t* rowWords) {
         if (job.format == PixelFormat::fourBytes) {
-            if (job.light) {
-                byChanceRowsRegion<true, 4>(job, rowWords);
-            } else {
-                byChanceRowsRegion<false, 4>(job, rowWords);
-            }
+            byChanceRowsOf<4>(job, rowWords);
         } else if constexpr (Ops::kThreeBytes) {
-            if (job.light) {
-                byChanceRowsRegion<true, 3>(job, rowWords);
-            } else {
-                byChanceRowsRegion<false, 3>(job, rowWords);
-            }
+            byChanceRowsOf<3>(job, rowWords);
         } else {
             byChanceRowsScalar(job, rowWords);
         }
