@@ -4,24 +4,78 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <set>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The names of the temporary files that exist, in slots that a signal's
+// handler can read without a lock: at most one file at work a thread, and
+// at most 1024 threads.
+constexpr size_t kSlots = 1024;
+std::atomic<char*> slots[kSlots];
+static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal's handler reads the registry");
+// Set once the temporaries are being removed for the end of the process;
+// from then on a name leaving its slot is never freed, so that the handler
+// never reads freed memory.
+std::atomic<bool> removing{false};
+// Held while a temporary is made, renamed or removed, so that an interrupt
+// (which takes it for good) finds every temporary and no rename follows.
 std::mutex registryLock;
-std::set<std::string> registry;  // temporary files that exist
 mode_t newFileMode = 0644;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
+}
+
+// Puts a copy of path in a free slot; null when there is no memory or no
+// slot.
+char* enter(const std::string& path) {
+    char* name = strdup(path.c_str());
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (std::atomic<char*>& slot : slots) {
+        char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, name)) {
+            return name;
+        }
+    }
+    std::free(name);
+    return nullptr;
+}
+
+void leave(char* name) {
+    for (std::atomic<char*>& slot : slots) {
+        char* held = name;
+        if (slot.compare_exchange_strong(held, nullptr)) {
+            break;
+        }
+    }
+    // After the slot is empty: a handler that began removing before saw
+    // the name, and this sees that it did.
+    if (!removing.load()) {
+        std::free(name);
+    }
+}
+
+void removeAll() {
+    removing.store(true);
+    for (std::atomic<char*>& slot : slots) {
+        if (const char* name = slot.load()) {
+            ::unlink(name);
+        }
+    }
 }
 
 }  // namespace
@@ -49,7 +103,12 @@ bool AtomicOutput::open(const std::string& output, std::string& error) {
     }
     temporary_ = name.data();
     fd_ = fd;
-    registry.insert(temporary_);
+    registered_ = enter(temporary_);
+    if (registered_ == nullptr) {
+        error =
+            "cannot write " + output + ": more than " + std::to_string(kSlots) + " outputs at once";
+        return false;
+    }
     struct stat existing {};
     const mode_t mode =
         ::stat(output.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
@@ -81,7 +140,8 @@ bool AtomicOutput::commit(std::string& error) {
         error = systemError("cannot write " + output_);
         return false;
     }
-    registry.erase(temporary_);
+    leave(registered_);
+    registered_ = nullptr;
     committed_ = true;
     return true;
 }
@@ -95,12 +155,16 @@ AtomicOutput::~AtomicOutput() {
     }
     const std::lock_guard<std::mutex> lock(registryLock);
     ::unlink(temporary_.c_str());
-    registry.erase(temporary_);
+    if (registered_ != nullptr) {
+        leave(registered_);
+    }
 }
 
 void removeTemporariesForExit() {
     registryLock.lock();  // held until the process ends
-    for (const std::string& path : registry) {
-        ::unlink(path.c_str());
-    }
+    removeAll();
+}
+
+void removeTemporariesOnFatalSignal() {
+    removeAll();
 }

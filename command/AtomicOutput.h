@@ -2,7 +2,8 @@
 // to a temporary file beside the output (the same folder, so that the rename
 // replaces the output in one step), which is renamed over the output once it
 // is complete and synced, and removed otherwise. Every temporary file that
-// exists is registered, so that an interrupt can remove them all.
+// exists is registered, so that an interrupt or a fatal signal can remove
+// them all.
 #pragma once
 
 #include <string>
@@ -33,10 +34,17 @@ class AtomicOutput {
   private:
     std::string output_;
     std::string temporary_;
-    int fd_ = -1;  // the temporary file, open while it is written
+    char* registered_ = nullptr;  // the temporary's name in the registry
+    int fd_ = -1;                 // the temporary file, open while it is written
     bool committed_ = false;
 };
 
 // For an interrupt: removes every temporary file and holds the registry, so
-// that no rename happens afterwards. Never returns the registry.
+// that no temporary is made nor renamed afterwards. Never returns the
+// registry.
 void removeTemporariesForExit();
+
+// For a fatal signal, in its handler: removes every temporary file, taking
+// no lock (the thread that failed may hold one) and no memory. A temporary
+// that another thread makes or renames at that moment may escape.
+void removeTemporariesOnFatalSignal();

@@ -15,20 +15,15 @@ struct Stage {
     kelvorin_rect rect;
     std::shared_ptr<FileMessages> messages;
     std::shared_ptr<StageFailure> failure;
-    bool cached;  // below the tall strips' cache
 
     const kelvorin_rect* rectOrNull() const { return hasRect ? &rect : nullptr; }
     uint32_t width() const { return static_cast<uint32_t>(in->Xsize); }
     uint32_t height() const { return static_cast<uint32_t>(in->Ysize); }
 };
 
-// Records a failure of the stage's. Below the tall strips' cache, the
-// cache's word of it that follows on this thread is no decoder's.
+// Records a failure of the stage's, for the file's message.
 void fail(const Stage& stage, StageFailure::Kind kind, const std::string& text) {
     stage.failure->record(kind, text);
-    if (stage.cached) {
-        pieceFailedBelowCache();
-    }
 }
 
 void freeStage(void* data) {
@@ -37,36 +32,27 @@ void freeStage(void* data) {
     delete stage;
 }
 
-// One sequence: a thread's view of the input, and the library's scratch.
+// One sequence: a thread's view of the input, and the library's scratch
+// (either null when there was no memory for it: its pieces then fail).
 struct Sequence {
     VipsRegion* input = nullptr;
     kelvorin_scratch* scratch = nullptr;
 };
 
-void* startSequence(VipsImage* /*out*/, void* a, void* b) {
+void* startSequence(VipsImage* /*out*/, void* a, void* /*b*/) {
     Sequence* sequence = new (std::nothrow) Sequence;
     if (sequence != nullptr) {
         sequence->input = vips_region_new(static_cast<VipsImage*>(a));
         sequence->scratch = kelvorin_scratch_new();
     }
-    if (sequence == nullptr || sequence->input == nullptr || sequence->scratch == nullptr) {
-        fail(*static_cast<Stage*>(b), StageFailure::Kind::filtering,
-             "no memory for the filter's scratch");
-        if (sequence != nullptr) {
-            if (sequence->input != nullptr) {
-                g_object_unref(sequence->input);
-            }
-            kelvorin_scratch_free(sequence->scratch);
-            delete sequence;
-        }
-        return nullptr;
-    }
-    return sequence;
+    return sequence;  // null only where libvips cannot go on either
 }
 
 int stopSequence(void* seq, void* /*a*/, void* /*b*/) {
     Sequence* sequence = static_cast<Sequence*>(seq);
-    g_object_unref(sequence->input);
+    if (sequence->input != nullptr) {
+        g_object_unref(sequence->input);
+    }
     kelvorin_scratch_free(sequence->scratch);
     delete sequence;
     return 0;
@@ -94,7 +80,13 @@ kelvorin_part partOf(VipsRegion* region, const VipsRect& r, kelvorin_layout layo
     return part;
 }
 
+// The piece's pixels; false, with the failure recorded, when the decoder
+// or the library failed them.
 bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
+    if (sequence.input == nullptr || sequence.scratch == nullptr) {
+        fail(stage, StageFailure::Kind::filtering, "no memory for the filter's scratch");
+        return false;
+    }
     const VipsRect& r = out->valid;
     const kelvorin_rect window = toKelvorin(r);
     kelvorin_rect need{};
@@ -128,17 +120,28 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
     return true;
 }
 
+// Never fails the piece to libvips: libvips 8.14's thread pool may abort
+// the process when a piece fails while other threads work (its main thread
+// stops the pool without the lock under which a worker checks for the stop
+// and then asserts it was not made). After a failure, this piece and every
+// later one are black, none read, and the pipeline runs to its end, where
+// the file's caller finds the failure.
 int generatePiece(VipsRegion* out, void* seq, void* /*a*/, void* b, gboolean* /*stop*/) {
     const Stage& stage = *static_cast<const Stage*>(b);
     // Called by libvips from C: nothing may throw out.
+    bool computed = false;
     try {
-        return computePiece(stage, *static_cast<Sequence*>(seq), out) ? 0 : -1;
+        computed = stage.failure->kind() == StageFailure::Kind::none &&
+                   computePiece(stage, *static_cast<Sequence*>(seq), out);
     } catch (const std::bad_alloc&) {
         fail(stage, StageFailure::Kind::filtering, "no memory for the filter's scratch");
     } catch (...) {
         fail(stage, StageFailure::Kind::filtering, "internal error");
     }
-    return -1;
+    if (!computed) {
+        vips_region_black(out);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -164,8 +167,7 @@ VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                              settings.rect != nullptr,
                              settings.rect != nullptr ? *settings.rect : kelvorin_rect{},
                              messages,
-                             failure,
-                             settings.pieces == StagePieces::tallStrips};
+                             failure};
     g_object_ref(in);
     g_object_set_data_full(G_OBJECT(stageImage.get()), "morvane-stage", stage, freeStage);
     if (vips_image_generate(stageImage.get(), startSequence, generatePiece, stopSequence, in,

@@ -31,9 +31,10 @@ struct StageSettings {
 // The stage over in (8-bit, 1 to 4 bands; the caller has checked the
 // rectangle and settings with kelvorin_region_input), with in's metadata.
 // Failures inside it are recorded in failure, with the file's libvips
-// messages taken from messages; so is a warning of the decoder's, which
-// fails the piece being read (the file is damaged). Null with error when
-// libvips refuses the pipeline.
+// messages taken from messages; so is a warning of the decoder's (the file
+// is damaged). A failure leaves its piece and every later one black and
+// stops no pipeline: the caller finds it in failure once the pipeline has
+// run. Null with error when libvips refuses the pipeline.
 VipsImageRef filterStage(VipsImage* in, const StageSettings& settings,
                          const std::shared_ptr<FileMessages>& messages,
                          const std::shared_ptr<StageFailure>& failure, std::string& error);

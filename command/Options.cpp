@@ -98,8 +98,12 @@ const char* usageText() {
            "A save option in brackets after the output's name goes to libvips, for\n"
            "example out.jpg[Q=95].\n"
            "\n"
-           "Exit codes: 0 every file done; 1 some file failed (each is reported,\n"
-           "the others go on); 2 bad arguments (nothing written); 130 interrupted.\n";
+           "Exit status:\n"
+           "  0    every file done, or the help or version written\n"
+           "  1    some file failed (each is reported, the others go on), or the help\n"
+           "       or version could not be written to standard output\n"
+           "  2    bad arguments (nothing written)\n"
+           "  130  interrupted (128 + the signal: 143 for SIGTERM, 129 for SIGHUP)\n";
 }
 
 Command parseOptions(int argc, char** argv, Options& options, std::string& error) {

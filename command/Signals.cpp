@@ -38,7 +38,27 @@ void waitForEnd() {
     _exit(128 + signal);
 }
 
+// Runs on the thread that failed, which may hold any lock: async-signal-safe
+// calls alone.
+void onFatalSignal(int signal) {
+    removeTemporariesOnFatalSignal();
+    // The handler gave the signal its default action back as it began (and
+    // holds it blocked until it returns): raised again, the signal takes
+    // that action, as a fault's instruction run again would.
+    raise(signal);
+}
+
 }  // namespace
+
+void catchFatalSignals() {
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 void blockEndingSignals() {
     const sigset_t set = endingSignals();

@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "command/DecoderStart.h"
+#include "command/HarmlessWarnings.h"
 #include "command/ProgressBar.h"
 
 namespace {
 
 std::atomic<ProgressBar*> warningBar{nullptr};
 thread_local FileMessages* workingFor = nullptr;
-thread_local bool stagePieceFailed = false;
 
 // Lines joined with "; ", without the trailing newline and spaces.
 std::string oneLine(const char* text) {
@@ -35,6 +35,15 @@ std::string oneLine(const char* text) {
     return joined;
 }
 
+// One line for the user, between redraws of the bar while it is shown.
+void show(const std::string& line) {
+    if (ProgressBar* bar = warningBar.load()) {
+        bar->message(line);
+    } else {
+        std::fprintf(stderr, "morvane: %s\n", line.c_str());
+    }
+}
+
 void onWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* text,
                gpointer /*data*/) {
     // Called on whichever thread warned, from C: nothing may throw out.
@@ -42,24 +51,23 @@ void onWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* t
         // A cache of libvips' says "error in tile L x T" of each piece it
         // failed to compute, and leaves the piece black.
         if (text != nullptr && std::strncmp(text, "error in tile", 13) == 0) {
-            if (stagePieceFailed) {
-                stagePieceFailed = false;  // the filter stage's, recorded
-            } else if (workingFor != nullptr) {
+            if (workingFor != nullptr) {
                 workingFor->decoderLostPiece();
             } else {
                 pieceLostOnLibvipsThread();
             }
             return;
         }
-        if (workingFor != nullptr) {
-            workingFor->decoderWarned(oneLine(text));
-            return;
-        }
-        const std::string line = "libvips warning: " + oneLine(text);
-        if (ProgressBar* bar = warningBar.load()) {
-            bar->message(line);
+        const std::string line = oneLine(text);
+        if (workingFor != nullptr && harmlessWarning(line)) {
+            const std::string shown = workingFor->harmlessOnce(line);
+            if (!shown.empty()) {
+                show(shown);
+            }
+        } else if (workingFor != nullptr) {
+            workingFor->decoderWarned(line);
         } else {
-            std::fprintf(stderr, "morvane: %s\n", line.c_str());
+            show("libvips warning: " + line);
         }
     } catch (...) {
         std::fputs("morvane: libvips warning (not shown: no memory)\n", stderr);
@@ -155,6 +163,15 @@ void FileMessages::decoderWarned(const std::string& line) {
     warnings_.push_back(line);
 }
 
+std::string FileMessages::harmlessOnce(const std::string& line) {
+    const std::lock_guard<std::mutex> guard(MessagePool::lock);
+    if (std::find(harmless_.begin(), harmless_.end(), line) != harmless_.end()) {
+        return "";
+    }
+    harmless_.push_back(line);
+    return names_.front() + ": " + line;
+}
+
 std::string FileMessages::take() {
     const std::lock_guard<std::mutex> guard(MessagePool::lock);
     MessagePool::collect();
@@ -205,8 +222,4 @@ WorkingFor::WorkingFor(FileMessages* file) : previous_(workingFor) {
 
 WorkingFor::~WorkingFor() {
     workingFor = previous_;
-}
-
-void pieceFailedBelowCache() {
-    stagePieceFailed = true;
 }

@@ -18,10 +18,10 @@
 // its lines. So does libvips' "error in tile", which a cache of libvips'
 // says of a piece it failed to compute and leaves black, when it comes from
 // the file's decoding: on the thread working for it, or on libvips' own
-// threads while its decoder starts (DecoderStart.h); a cache's word of the
-// filter stage's failure is left out, the failure being the file's message.
-// Other warnings go through the progress bar's message path, never across
-// the bar.
+// threads while its decoder starts (DecoderStart.h). The few warnings that
+// undamaged files give (HarmlessWarnings.h) leave the file as it is and are
+// shown once for it. Those and the other warnings go through the progress
+// bar's message path, never across the bar.
 #pragma once
 
 #include <atomic>
@@ -44,6 +44,9 @@ class FileMessages {
     void alsoNamed(const std::string& path);
     // A warning of the file's decoder: the file is damaged.
     void decoderWarned(const std::string& line);
+    // A harmless warning of the file's decoder: its text for the user,
+    // "<input>: <line>", the first time; "" after.
+    std::string harmlessOnce(const std::string& line);
     // A piece of the file's decoding failed and was left black.
     void decoderLostPiece() { damaged_.store(true); }
     // Whether the file's decoder has warned or lost a piece.
@@ -56,6 +59,7 @@ class FileMessages {
     friend struct MessagePool;
     std::vector<std::string> names_;
     std::vector<std::string> warnings_;  // not yet taken
+    std::vector<std::string> harmless_;  // shown
     std::atomic<bool> damaged_{false};
 };
 
@@ -75,8 +79,3 @@ class WorkingFor {
   private:
     FileMessages* previous_;
 };
-
-// The calling thread's piece of a filter stage below a cache of libvips'
-// failed, and was recorded: the cache's "error in tile" that follows on
-// this thread is left out.
-void pieceFailedBelowCache();

@@ -2,7 +2,7 @@
 // The outer edge of the command: exit codes 0 (every file done, or the help
 // or version written), 1 (some file failed, or the help or version could not
 // be written), 2 (bad arguments, nothing written), 128 + signal when
-// interrupted (Signals.h).
+// interrupted, and a fatal signal's own status (Signals.h).
 #include <vips/vips.h>
 
 #include <cstdio>
@@ -91,6 +91,7 @@ int run(int argc, char** argv, const StandardStreams& streams) {
 int main(int argc, char** argv) {
     const StandardStreams streams = holdStandardStreams();
     blockEndingSignals();
+    catchFatalSignals();
     ignoreBrokenPipe();
     rememberFileMask();
     routeVipsWarnings(nullptr);

@@ -273,6 +273,18 @@ TEST_F(MorvaneCommand, BadArgumentsExitWithTwoAndWriteNothing) {
         EXPECT_NE(full.errors.find("cannot write to standard output: "), std::string::npos)
             << full.errors;
     }
+    // The help's exit statuses (in GNU's form, a section of the man page)
+    // say so.
+    ASSERT_TRUE(writeBytes(path("help.txt"), ""));
+    ASSERT_EQ(runMorvaneWithOutput({"--help"}, folder, path("help.txt").c_str()).status, 0);
+    const std::string help = fileBytes(path("help.txt"));
+    const size_t statuses = help.find("\nExit status:\n");
+    ASSERT_NE(statuses, std::string::npos) << help;
+    const std::string one = help.substr(help.find("\n  1 ", statuses));
+    EXPECT_NE(
+        one.substr(0, one.find("\n  2 ")).find("help\n       or version could not be written"),
+        std::string::npos)
+        << help;
 }
 
 TEST_F(MorvaneCommand, SixteenBitInputIsRefusedWithAClearMessage) {

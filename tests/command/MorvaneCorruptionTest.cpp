@@ -2,10 +2,12 @@
 // bytes changed at one place at a time, in its headers, its compressed data
 // and at its end. Each damaged file either fails (exit 1, a message naming
 // it, nothing left behind) or gives exit 0 with the library's result on
-// exactly what libvips decodes from it without a warning: a change that no
-// decoder can notice (most of a JPEG's data, any of an uncompressed TIFF's)
-// passes, one that a decoder notices never does. The outcomes go to the
-// test's log as a table.
+// exactly what libvips decodes from it without a warning of damage: a change
+// that no decoder can notice (most of a JPEG's data, any of an uncompressed
+// TIFF's) passes, one that a decoder notices never does. The outcomes go to
+// the test's log as a table. And the other side: undamaged files whose
+// decoders warn all the same (a GeoTIFF's tags, a PNG's odd profile) are
+// filtered, while a warning near those that is damage still fails its file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "tests/command/CommandFolder.h"
 #include "tests/command/CommandRun.h"
+#include "tests/command/HandMadeFiles.h"
 #include "tests/command/TestImages.h"
 
 namespace fs = std::filesystem;
@@ -223,9 +226,7 @@ TEST_F(MorvaneCorruption, ADamagedFileFailsOrGivesWhatItsDecoderGivesWithoutAWar
             }
             ASSERT_TRUE(writeBytes(path(name), damaged));
             const WatchedDecoding decoding = decodeWatched(path(name));
-            // One thread: libvips 8.14 may abort when a piece fails on one of
-            // several (an assertion in its thread pool).
-            const CommandResult run = runMorvane({"--threads", "1", name, "-o", "out.png"}, folder);
+            const CommandResult run = runMorvane({"--threads", "4", name, "-o", "out.png"}, folder);
 
             EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
             std::string outcome;
@@ -261,6 +262,75 @@ TEST_F(MorvaneCorruption, ADamagedFileFailsOrGivesWhatItsDecoderGivesWithoutAWar
         }
         std::printf("%-13s %d of %zu damaged files failed, the others gave their decoding\n",
                     format.name, failed, places.size());
+    }
+}
+
+// libtiff's and libpng's words of files their writers made so, which hold
+// their pixels whole; and, beside them, words of damage that look alike.
+TEST_F(MorvaneCorruption, WarningsThatUndamagedFilesGiveLeaveThemFiltered) {
+    const Pixels rgb = noiseImage(64, 48, 3, 5);
+    ASSERT_TRUE(saveImage(rgb, path("plain.png")));
+    const std::string png = fileBytes(path("plain.png"));
+    fs::remove(path("plain.png"));
+    // libvips' sRGB profile, its PCS illuminant D65's instead of D50's.
+    std::string profile = srgbProfile();
+    ASSERT_GT(profile.size(), 80u);
+    const uint8_t d65[12] = {0, 0, 0xF3, 0x51, 0, 1, 0, 0, 0, 1, 0x16, 0xCC};
+    profile.replace(68, 12, reinterpret_cast<const char*>(d65), 12);
+    const auto bigEndianBytes = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF),
+                           char(v & 0xFF)};
+    };
+    const std::string sRgb = pngWithChunk(png, "sRGB", std::string(1, '\0'));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* words;  // in the errors, once
+    };
+    const Case cases[] = {
+        // GeoTIFF's scale, tie point and keys, GDAL's metadata, a scanner's
+        // private bytes.
+        {"geotiff.tif",
+         tiffWithTags(rgb, {tiffDoubles(33550, {0.5, 0.5, 0}),
+                            tiffDoubles(33922, {0, 0, 0, 350000, 5600000, 0}),
+                            tiffShorts(34735, {1, 1, 0, 1, 1024, 0, 1, 1}),
+                            tiffText(42112, "<GDALMetadata/>"), tiffBytes(65000, "scanner")}),
+         0, "geotiff.tif: Unknown field with tag 33550 (0x830e) encountered"},
+        {"software.tif", tiffWithTags(rgb, {tiffText(305, "Scanner 2.1", false)}), 0,
+         "software.tif: ASCII value for tag \"Software\" does not end in null byte"},
+        {"profile.png",
+         pngWithChunk(png, "iCCP", std::string("ICC Profile\0\0", 13) + zlibCompressed(profile)), 0,
+         "profile.png: iCCP: profile 'ICC Profile': 0h: PCS illuminant is not D50"},
+        {"gamma.png", pngWithChunk(sRgb, "gAMA", bigEndianBytes(100000)), 0,
+         "gamma.png: gAMA: gamma value does not match sRGB"},
+        // A tag no private one, transparency that does not fit the image,
+        // a chunk whose checksum fails: damage, or no telling it from damage.
+        {"tag.tif", tiffWithTags(rgb, {tiffBytes(30000, "x")}), 1,
+         "tag.tif: cannot read: Unknown field with tag 30000 (0x7530) encountered"},
+        {"transparency.png", pngWithChunk(png, "tRNS", std::string("\0\1\0\1", 4)), 1,
+         "transparency.png: cannot read: tRNS: invalid"},
+        {"checksum.png", pngWithChunk(png, "gAMA", bigEndianBytes(45455), false), 1,
+         "checksum.png: cannot read: gAMA: CRC error"},
+    };
+    const kelvorin_settings settings = settingsOf(8, 8, 1);
+    const Pixels expected = libraryResult(rgb, settings, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(path(c.name), c.bytes));
+        const CommandResult run = runMorvane({c.name, "-o", "out.png"}, folder);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        const size_t at = run.errors.find(c.words);
+        EXPECT_NE(at, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(c.words, at + 1), std::string::npos) << run.errors;
+        if (c.status == 0) {
+            EXPECT_TRUE(loadImage(path("out.png")) == expected);
+            EXPECT_EQ(decodeWatched(path(c.name)).trouble, "");
+        }
+        fs::remove(path("out.png"));
+        EXPECT_EQ(files(), std::vector<std::string>{c.name});
+        fs::remove(path(c.name));
     }
 }
 

@@ -1,14 +1,18 @@
 // The command where its surroundings fail it: standard error closed under
 // it, threads the system refuses, a file of several pages, two damaged
-// files failing at once (each line naming a file in its message alone), and
-// their decoders' warnings while the progress bar is shown.
+// files failing at once (each line naming a file in its message alone),
+// their decoders' warnings while the progress bar is shown, and a fatal
+// signal in the middle of a write.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/command/CommandFolder.h"
@@ -125,6 +129,46 @@ TEST_F(MorvaneFailures, TwoDamagedFilesAtOnceEachKeepTheirOwnMessage) {
         EXPECT_EQ(run.errors.find("VIPS-WARNING"), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find("libvips warning"), std::string::npos) << run.errors;
         EXPECT_TRUE(fs::is_empty(path("out")));
+    }
+}
+
+// An assertion's abort or a fault on any thread, here sent from outside
+// while the outputs are being written: the temporary files go, and the
+// status is the signal's.
+TEST_F(MorvaneFailures, AFatalSignalLeavesNoTemporaryAndEndsTheRunByIt) {
+    // Long enough to be at work when the signal comes: the heaviest
+    // settings on one thread a file.
+    ASSERT_TRUE(saveImage(noiseImage(4000, 3000, 3, 3), path("big.png")));
+    fs::copy_file(path("big.png"), path("big2.png"));
+    const struct {
+        int signal;
+        bool batch;  // two files at once
+    } cases[] = {
+        {SIGABRT, false}, {SIGSEGV, true}, {SIGBUS, false}, {SIGFPE, false}, {SIGILL, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.batch ? ", batch" : ""));
+        fs::create_directory(path("out"));
+        std::vector<std::string> args = {"--light", "32", "--dark", "32", "--method", "2"};
+        if (c.batch) {
+            args.insert(args.end(), {"--threads", "2", "big.png", "big2.png", "--out-dir", "out"});
+        } else {
+            args.insert(args.end(), {"--threads", "1", "big.png", "-o", "out/big.png"});
+        }
+        RunningCommand running = startMorvane(args, folder, false);
+        // Once every temporary file is there (a generous bound, against a
+        // hang only).
+        const size_t temporaries = c.batch ? 2 : 1;
+        const auto start = std::chrono::steady_clock::now();
+        while (filesIn(path("out")).size() < temporaries &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(filesIn(path("out")).size(), temporaries);
+        kill(running.pid, c.signal);
+        const CommandResult run = finishMorvane(running);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.errors;
+        EXPECT_EQ(filesIn(path("out")), std::vector<std::string>{});
+        fs::remove_all(path("out"));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <random>
 
+#include "command/HarmlessWarnings.h"
+
 namespace {
 
 struct Unref {
@@ -149,15 +151,19 @@ Pixels loadImage(const std::string& path) {
 
 namespace {
 
-// libvips' warnings while a WatchedDecoding is made (from any of its
-// threads).
+// libvips' warnings of damage while a WatchedDecoding is made (from any of
+// its threads).
 std::mutex watchedLock;
 std::vector<std::string> watchedWarnings;
 
 void watchWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* text,
                   gpointer /*data*/) {
+    const std::string line = text != nullptr ? text : "";
+    if (harmlessWarning(line)) {
+        return;
+    }
     const std::lock_guard<std::mutex> guard(watchedLock);
-    watchedWarnings.emplace_back(text != nullptr ? text : "");
+    watchedWarnings.push_back(line);
 }
 
 }  // namespace

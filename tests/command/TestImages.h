@@ -41,8 +41,10 @@ bool cutFile(const std::string& from, const std::string& to, double fraction);
 Pixels loadImage(const std::string& path);
 
 // What libvips decodes from a file with its default options (never failing
-// on a warning), and the first of its warnings or errors meanwhile, up to
-// the decoder's close: "" when it decoded the file without a word.
+// on a warning), and the first of its warnings of damage or errors
+// meanwhile, up to the decoder's close: "" when it decoded the file without
+// a word, or with only the warnings that the command's list holds harmless
+// (command/HarmlessWarnings.h).
 struct WatchedDecoding {
     Pixels pixels;  // empty when libvips could not decode it; bands -1 unless 8-bit
     std::string trouble;
