@@ -4,6 +4,9 @@
 // passes, and the result in the output's layout.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "imaging/PassRegion.h"
 #include "imaging/WindowPasses.h"
 #include "library/ArgumentChecks.h"
@@ -27,8 +30,24 @@ struct PlacedPart {
 WindowRun windowRunOf(const PassRegion& filterArea, const PassRegion& window,
                       const kelvorin_settings& settings);
 
+// A window's passes sweep the window's region once an iteration, so a window
+// whose region outgrows the processor's caches runs at the memory's pace.
+// The region call computes a large window in pieces of about kPieceBytes of
+// region each (4 bytes a pixel), which stay in cache: several times faster
+// for the cost of the margins around each piece, computed by both its
+// neighbours. Each piece is exact on its own, so the pixels are the same.
+constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
+constexpr uint32_t kPieceColumns = 2048;
+
+// A piece's columns at most: kPieceColumns, and never fewer than eight
+// margins (light + dark), so that the margins stay a fraction of its work.
+uint32_t regionPieceColumns(int32_t margin);
+// A piece's rows at most for pieces of `columns`: as many as keep its region
+// within kPieceBytes, and never fewer than four margins and 16.
+uint32_t regionPieceRows(uint32_t columns, int32_t margin);
+
 // Writes output's pixels as the full run over filterArea (image
-// coordinates) with settings would leave them. input holds
+// coordinates) with settings would leave them, piece by piece. input holds
 // windowInput(windowRunOf(filterArea, output.area, settings)) and has
 // output's layout; both lie in the image. Raises std::bad_alloc when memory
 // is refused.

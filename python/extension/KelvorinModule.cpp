@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "library/kelvorin.h"
 #include "python/extension/ArrayImage.h"
@@ -106,16 +108,29 @@ Rect regionInput(uint32_t width, uint32_t height, const std::optional<Rect>& rec
     return tupleOf(needed);
 }
 
-// output (an array at output_x, output_y in the width x height image)
-// receives the whole run's pixels there, computed from input alone.
-void filterRegion(uint32_t width, uint32_t height, const std::optional<Rect>& rect, int light,
-                  int dark, int method, const RandomState& random, const py::array& input,
-                  uint32_t inputX, uint32_t inputY, const py::array& output, uint32_t outputX,
-                  uint32_t outputY) {
-    const kelvorin_part inputPart{imageOf(input, false), inputX, inputY};
-    const kelvorin_part outputPart{imageOf(output, true), outputX, outputY};
-    if (inputPart.image.layout != outputPart.image.layout) {
-        throw py::value_error("the input and output parts differ in their channels");
+// One piece of a region call: input and output arrays with where their
+// top-left pixels lie in the image.
+using RegionPiece = std::tuple<py::array, uint32_t, uint32_t, py::array, uint32_t, uint32_t>;
+
+// Each piece's output receives the whole run's pixels there, computed from
+// its input alone, all in one stretch without the GIL: a thread that takes
+// the GIL back waits while another holds it (a Dask worker's communication
+// thread, say), so a chunk's pieces give it up once, not once each. Stops at
+// the first error.
+void filterRegions(uint32_t width, uint32_t height, const std::optional<Rect>& rect, int light,
+                   int dark, int method, const RandomState& random,
+                   const std::vector<RegionPiece>& pieces) {
+    std::vector<std::pair<kelvorin_part, kelvorin_part>> parts;
+    parts.reserve(pieces.size());
+    for (const RegionPiece& piece : pieces) {
+        const kelvorin_part input{imageOf(std::get<0>(piece), false), std::get<1>(piece),
+                                  std::get<2>(piece)};
+        const kelvorin_part output{imageOf(std::get<3>(piece), true), std::get<4>(piece),
+                                   std::get<5>(piece)};
+        if (input.image.layout != output.image.layout) {
+            throw py::value_error("the input and output parts differ in their channels");
+        }
+        parts.emplace_back(input, output);
     }
     const kelvorin_settings settings = settingsOf(light, dark, method, random);
     std::optional<kelvorin_rect> area;
@@ -125,8 +140,13 @@ void filterRegion(uint32_t width, uint32_t height, const std::optional<Rect>& re
     kelvorin_status status = KELVORIN_OK;
     {
         py::gil_scoped_release unlocked;
-        status = kelvorin_filter_region(width, height, area ? &*area : nullptr, &settings,
-                                        &inputPart, &outputPart, threadScratch());
+        for (const auto& part : parts) {
+            status = kelvorin_filter_region(width, height, area ? &*area : nullptr, &settings,
+                                            &part.first, &part.second, threadScratch());
+            if (status != KELVORIN_OK) {
+                break;
+            }
+        }
     }
     raiseForSettings(status, settings);
 }
@@ -149,8 +169,8 @@ PYBIND11_MODULE(_kelvorin, module) {
                "Filters source in place (destination None) or into destination.");
     module.def("region_input", &regionInput, "width"_a, "height"_a, "rect"_a, "window"_a, "light"_a,
                "dark"_a, "The input rectangle that a window of the result needs.");
-    module.def("filter_region", &filterRegion, "width"_a, "height"_a, "rect"_a, "light"_a, "dark"_a,
-               "method"_a, "random_state"_a, "input"_a, "input_x"_a, "input_y"_a, "output"_a,
-               "output_x"_a, "output_y"_a,
-               "Computes the whole run's pixels of the output part from the input part.");
+    module.def("filter_regions", &filterRegions, "width"_a, "height"_a, "rect"_a, "light"_a,
+               "dark"_a, "method"_a, "random_state"_a, "pieces"_a,
+               "Computes the whole run's pixels of each piece's output from its input; pieces: "
+               "(input, input_x, input_y, output, output_x, output_y).");
 }

@@ -1,6 +1,6 @@
 """libkelvorin's calls on numpy arrays whose rows fit the library."""
 
-from typing import Callable, Optional, Tuple
+from typing import Callable, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -24,7 +24,7 @@ def filter(
 def region_input(
     width: int, height: int, rect: Optional[Rect], window: Rect, light: int, dark: int
 ) -> Rect: ...
-def filter_region(
+def filter_regions(
     width: int,
     height: int,
     rect: Optional[Rect],
@@ -32,10 +32,5 @@ def filter_region(
     dark: int,
     method: int,
     random_state: Tuple[int, int],
-    input: np.ndarray,
-    input_x: int,
-    input_y: int,
-    output: np.ndarray,
-    output_x: int,
-    output_y: int,
+    pieces: Sequence[Tuple[np.ndarray, int, int, np.ndarray, int, int]],
 ) -> None: ...

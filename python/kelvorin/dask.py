@@ -114,6 +114,56 @@ def _overlapping(bounds: List[Tuple[int, int]], start: int, stop: int):
     return [(k, b) for k, b in enumerate(bounds) if b[0] < stop and start < b[1]]
 
 
+class _Pieces:
+    """The input around a chunk as the grid of pieces it came in (top to
+    bottom, left to right), which tile the rectangle at origin."""
+
+    def __init__(self, grid: List[List[np.ndarray]], origin: Tuple[int, int]) -> None:
+        self.grid = grid
+        self.tops = _starts(origin[1], [row[0].shape[0] for row in grid])
+        self.lefts = _starts(origin[0], [piece.shape[1] for piece in grid[0]])
+
+    def holding(self, rect: Rect) -> Optional[Tuple[int, int]]:
+        """The grid cell whose piece holds all of rect, if one does."""
+        x, y, w, h = rect
+        for r, (top, bottom) in enumerate(self.tops):
+            for c, (left, right) in enumerate(self.lefts):
+                if left <= x and x + w <= right and top <= y and y + h <= bottom:
+                    return r, c
+        return None
+
+    def cell(self, r: int, c: int) -> Rect:
+        (top, bottom), (left, right) = self.tops[r], self.lefts[c]
+        return (left, top, right - left, bottom - top)
+
+    def take(self, rect: Rect) -> np.ndarray:
+        """rect's pixels: a view of the one piece that holds them, or a
+        copy of the parts of the pieces that do."""
+        x, y, w, h = rect
+        held = self.holding(rect)
+        if held is not None:
+            left, top = self.lefts[held[1]][0], self.tops[held[0]][0]
+            return self.grid[held[0]][held[1]][y - top:y - top + h, x - left:x - left + w]
+        first = self.grid[0][0]
+        block = np.empty((h, w) + first.shape[2:], np.uint8)
+        for r, (top, bottom) in enumerate(self.tops):
+            for c, (left, right) in enumerate(self.lefts):
+                t, b = max(top, y), min(bottom, y + h)
+                l, rr = max(left, x), min(right, x + w)
+                if t < b and l < rr:
+                    block[t - y:b - y, l - x:rr - x] = self.grid[r][c][t - top:b - top,
+                                                                       l - left:rr - left]
+        return block
+
+
+def _starts(origin: int, sizes: List[int]) -> List[Tuple[int, int]]:
+    bounds, start = [], origin
+    for size in sizes:
+        bounds.append((start, start + size))
+        start += size
+    return bounds
+
+
 def _filter_chunk(
     grid: List[List[np.ndarray]],
     input_origin: Tuple[int, int],
@@ -122,29 +172,63 @@ def _filter_chunk(
     area: Optional[Rect],
     settings: Settings,
 ) -> np.ndarray:
-    """One output chunk from the pieces of input around it (a grid of
-    arrays, top to bottom and left to right)."""
-    if len(grid) == 1 and len(grid[0]) == 1:
-        pieces = grid[0][0]
-    else:
-        pieces = np.concatenate([np.concatenate(row, axis=1) for row in grid], axis=0)
-    if not _kelvorin.fits_rows(pieces):
-        pieces = np.ascontiguousarray(pieces)
+    """One output chunk from the pieces of input around it.
+
+    The chunk's interior, whose input lies within the chunk's own piece, is
+    filtered from that piece where it lies; only the bands along its edges
+    (as wide as the margin) are filtered from inputs gathered from the
+    neighbouring pieces. So no copy of the whole input is made."""
+    pieces = _Pieces(grid, input_origin)
     x, y, w, h = window
-    output = np.empty((h, w) + pieces.shape[2:], np.uint8)
-    _kelvorin.filter_region(
-        size[0],
-        size[1],
-        area,
-        settings.light,
-        settings.dark,
-        settings.method,
-        settings.random_state,
-        pieces,
-        input_origin[0],
-        input_origin[1],
-        output,
-        x,
-        y,
-    )
+    output = np.empty((h, w) + grid[0][0].shape[2:], np.uint8)
+
+    work = []
+    for part in _parts(window, pieces, size, area, settings):
+        needed = _kelvorin.region_input(size[0], size[1], area, part, settings.light,
+                                        settings.dark)
+        source = pieces.take(needed)
+        if not _kelvorin.fits_rows(source):
+            source = np.ascontiguousarray(source)
+        px, py, pw, ph = part
+        target = output[py - y:py - y + ph, px - x:px - x + pw]
+        work.append((source, needed[0], needed[1], target, px, py))
+    _kelvorin.filter_regions(size[0], size[1], area, settings.light, settings.dark,
+                             settings.method, settings.random_state, work)
     return output
+
+
+def _parts(
+    window: Rect,
+    pieces: _Pieces,
+    size: Tuple[int, int],
+    area: Optional[Rect],
+    settings: Settings,
+) -> List[Rect]:
+    """The window cut into its interior, whose input the window's own piece
+    holds, and the bands around it; the whole window when it has no such
+    interior."""
+    own = pieces.holding(window)
+    if own is None:
+        return [window]
+    x, y, w, h = window
+    margin = settings.margin
+    ox, oy, ow, oh = pieces.cell(*own)
+    # The interior's sides: the window's own where no piece lies beyond the
+    # own piece on that side, else the margin in from the piece's side.
+    left = max(x, ox + margin) if pieces.lefts[0][0] < ox else x
+    right = min(x + w, ox + ow - margin) if ox + ow < pieces.lefts[-1][1] else x + w
+    top = max(y, oy + margin) if pieces.tops[0][0] < oy else y
+    bottom = min(y + h, oy + oh - margin) if oy + oh < pieces.tops[-1][1] else y + h
+    if right <= left or bottom <= top:
+        return [window]
+    interior = (left, top, right - left, bottom - top)
+    if pieces.holding(_kelvorin.region_input(size[0], size[1], area, interior, settings.light,
+                                             settings.dark)) != own:
+        return [window]
+    bands = [
+        (x, y, w, top - y),  # above
+        (x, bottom, w, y + h - bottom),  # below
+        (x, top, left - x, bottom - top),  # left
+        (right, top, x + w - right, bottom - top),  # right
+    ]
+    return [interior] + [band for band in bands if band[2] > 0 and band[3] > 0]

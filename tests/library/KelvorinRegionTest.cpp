@@ -232,6 +232,36 @@ TEST(KelvorinThreadsRegions, TilesOnSeveralThreadsGiveTheWholeRun) {
     }
 }
 
+// A window larger than the call computes at once (2048 columns, 2 MiB of
+// region 4 bytes a pixel): its pieces, two by two here, meet without seams,
+// in place (RGB) and through the copy (gray with alpha), within a rectangle
+// that the pieces' edges cross.
+TEST(KelvorinLargeRegion, AWindowComputedInPiecesGivesTheWholeRun) {
+    constexpr uint32_t kWidth = 2140, kHeight = 700;
+    const kelvorin_rect rect{3, 10, 2130, 680};
+    const kelvorin_rect window{40, 20, 2100, 660};
+    for (const kelvorin_layout layout : {KELVORIN_RGB, KELVORIN_GRAY_ALPHA}) {
+        for (const int method : {1, 2}) {
+            Picture source = noise(kWidth, kHeight, layout, 31);
+            kelvorin_settings settings;
+            kelvorin_settings_init(&settings);
+            settings.light = 3;
+            settings.dark = 5;
+            settings.method = method;
+            Picture whole = source;
+            kelvorin_settings wholeSettings = settings;
+            const kelvorin_image wholeImage = whole.image();
+            ASSERT_EQ(kelvorin_filter(&wholeImage, &rect, &wholeSettings), KELVORIN_OK);
+            Picture result(kWidth, kHeight, layout, 3);
+            filterTile(source, result, &rect, settings, window, nullptr);
+            Picture got = cut(result, window, 0);
+            Picture expected = cut(whole, window, 0);
+            EXPECT_TRUE(pixelsOf(got) == pixelsOf(expected))
+                << "layout " << layout << " method " << method;
+        }
+    }
+}
+
 // Refusals: each with its code, the output untouched where the checks stop
 // the call before any work.
 TEST(KelvorinRegionErrors, AreRefusedWithTheirCode) {
