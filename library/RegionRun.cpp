@@ -75,16 +75,27 @@ uint32_t regionPieceRows(uint32_t columns, int32_t margin) {
     const uint64_t rowBytes = (uint64_t(columns) + 2 * uint64_t(margin)) * 4;
     const uint64_t fitting = kPieceBytes / rowBytes;
     const uint64_t rows = fitting > 2 * uint64_t(margin) ? fitting - 2 * uint64_t(margin) : 0;
-    return uint32_t(
-        std::min<uint64_t>(std::max<uint64_t>(rows, 4 * uint64_t(margin) + 16), UINT32_MAX));
+    return uint32_t(std::min<uint64_t>(rows, UINT32_MAX));
+}
+
+uint32_t regionPieceFewestRows(int32_t margin) {
+    return 4 * uint32_t(margin) + 16;
 }
 
 void runRegion(const PassRegion& filterArea, const kelvorin_settings& settings,
                const PlacedPart& input, const PlacedPart& output, kelvorin_scratch& scratch) {
     const PassRegion& window = output.area;
     const int32_t margin = settings.light + settings.dark;
-    const uint32_t columns = evenStep(window.width(), regionPieceColumns(margin));
-    const uint32_t rows = evenStep(window.height(), regionPieceRows(columns, margin));
+    const uint32_t fewestRows = regionPieceFewestRows(margin);
+    // Whole rows where enough of them fit (a strip of a wide image, say):
+    // columns cut only where even the fewest rows of the window's width
+    // would not.
+    uint32_t columns = window.width();
+    if (regionPieceRows(columns, margin) < std::min(window.height(), fewestRows)) {
+        columns = evenStep(window.width(), regionPieceColumns(margin));
+    }
+    const uint32_t rows =
+        evenStep(window.height(), std::max(regionPieceRows(columns, margin), fewestRows));
     for (uint32_t top = window.top; top < window.bottom; top += rows) {
         const uint32_t bottom = top + std::min(rows, window.bottom - top);
         for (uint32_t left = window.left; left < window.right; left += columns) {

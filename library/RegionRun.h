@@ -39,12 +39,15 @@ WindowRun windowRunOf(const PassRegion& filterArea, const PassRegion& window,
 constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
 constexpr uint32_t kPieceColumns = 2048;
 
-// A piece's columns at most: kPieceColumns, and never fewer than eight
-// margins (light + dark), so that the margins stay a fraction of its work.
+// A piece's columns at most, where a window's rows are cut: kPieceColumns,
+// and never fewer than eight margins (light + dark), so that the margins
+// stay a fraction of its work.
 uint32_t regionPieceColumns(int32_t margin);
-// A piece's rows at most for pieces of `columns`: as many as keep its region
-// within kPieceBytes, and never fewer than four margins and 16.
+// The rows of `columns` whose region stays within kPieceBytes.
 uint32_t regionPieceRows(uint32_t columns, int32_t margin);
+// A piece's fewest rows: four margins and 16. A window whose rows are too
+// wide for that many to fit is cut into columns too.
+uint32_t regionPieceFewestRows(int32_t margin);
 
 // Writes output's pixels as the full run over filterArea (image
 // coordinates) with settings would leave them, piece by piece. input holds

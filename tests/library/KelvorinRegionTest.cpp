@@ -232,32 +232,39 @@ TEST(KelvorinThreadsRegions, TilesOnSeveralThreadsGiveTheWholeRun) {
     }
 }
 
-// A window larger than the call computes at once (2048 columns, 2 MiB of
-// region 4 bytes a pixel): its pieces, two by two here, meet without seams,
-// in place (RGB) and through the copy (gray with alpha), within a rectangle
-// that the pieces' edges cross.
+// Windows larger than the call computes at once (about 2 MiB of region, 4
+// bytes a pixel): a tall one cut into rows and one too wide for a few of its
+// rows cut into columns, their pieces meeting without seams, in place (RGB)
+// and through the copy (gray with alpha), within a rectangle that the
+// pieces' edges cross.
 TEST(KelvorinLargeRegion, AWindowComputedInPiecesGivesTheWholeRun) {
-    constexpr uint32_t kWidth = 2140, kHeight = 700;
-    const kelvorin_rect rect{3, 10, 2130, 680};
-    const kelvorin_rect window{40, 20, 2100, 660};
-    for (const kelvorin_layout layout : {KELVORIN_RGB, KELVORIN_GRAY_ALPHA}) {
-        for (const int method : {1, 2}) {
-            Picture source = noise(kWidth, kHeight, layout, 31);
-            kelvorin_settings settings;
-            kelvorin_settings_init(&settings);
-            settings.light = 3;
-            settings.dark = 5;
-            settings.method = method;
-            Picture whole = source;
-            kelvorin_settings wholeSettings = settings;
-            const kelvorin_image wholeImage = whole.image();
-            ASSERT_EQ(kelvorin_filter(&wholeImage, &rect, &wholeSettings), KELVORIN_OK);
-            Picture result(kWidth, kHeight, layout, 3);
-            filterTile(source, result, &rect, settings, window, nullptr);
-            Picture got = cut(result, window, 0);
-            Picture expected = cut(whole, window, 0);
-            EXPECT_TRUE(pixelsOf(got) == pixelsOf(expected))
-                << "layout " << layout << " method " << method;
+    const struct {
+        uint32_t width, height;
+        kelvorin_rect rect, window;
+    } cases[] = {
+        {2140, 700, {3, 10, 2130, 680}, {40, 20, 2100, 660}},  // rows of pieces
+        {8400, 130, {5, 2, 8390, 126}, {50, 10, 8300, 110}},   // columns of pieces
+    };
+    for (const auto& c : cases) {
+        for (const kelvorin_layout layout : {KELVORIN_RGB, KELVORIN_GRAY_ALPHA}) {
+            for (const int method : {1, 2}) {
+                Picture source = noise(c.width, c.height, layout, 31);
+                kelvorin_settings settings;
+                kelvorin_settings_init(&settings);
+                settings.light = 3;
+                settings.dark = 5;
+                settings.method = method;
+                Picture whole = source;
+                kelvorin_settings wholeSettings = settings;
+                const kelvorin_image wholeImage = whole.image();
+                ASSERT_EQ(kelvorin_filter(&wholeImage, &c.rect, &wholeSettings), KELVORIN_OK);
+                Picture result(c.width, c.height, layout, 3);
+                filterTile(source, result, &c.rect, settings, c.window, nullptr);
+                Picture got = cut(result, c.window, 0);
+                Picture expected = cut(whole, c.window, 0);
+                EXPECT_TRUE(pixelsOf(got) == pixelsOf(expected))
+                    << c.width << " x " << c.height << " layout " << layout << " method " << method;
+            }
         }
     }
 }
