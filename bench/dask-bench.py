@@ -3,8 +3,9 @@ one-thread worker processes on 127.0.0.1: a 12000 x 16000 RGB array in
 chunks of 2048 x 2048, Light 8 Dark 8, both methods, against its anchor
 measured in the same run, the whole image filtered in memory on four
 threads plus a plain zarr-to-zarr copy of the array on the same cluster
-(the best of three runs each), and each worker's peak resident memory. It
-checks nothing.
+(the best of five runs each, the copy's and the filter's runs taking turns;
+every run's time is printed, for the cluster's spread), and each worker's
+peak resident memory. It checks nothing.
     dask-bench.py [WORK-FOLDER]      (kelvorin importable: PYTHONPATH)
 """
 
@@ -22,7 +23,7 @@ from distributed import Client, LocalCluster
 import kelvorin
 import kelvorin.dask
 
-WIDTH, HEIGHT, CHUNK, WORKERS, RUNS = 12000, 16000, 2048, 4, 3
+WIDTH, HEIGHT, CHUNK, WORKERS, RUNS = 12000, 16000, 2048, 4, 5
 
 
 def rows(top, bottom):
@@ -46,13 +47,10 @@ def peak_resident(status):
                 if line.startswith("VmHWM:"))
 
 
-def best(run):
-    times = []
-    for _ in range(RUNS):
-        started = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - started)
-    return min(times)
+def timed(run):
+    started = time.perf_counter()
+    run()
+    return time.perf_counter() - started
 
 
 def main():
@@ -76,22 +74,38 @@ def main():
             def store(array):
                 client.compute(da.to_zarr(array, target_path, overwrite=True, compute=False)).result()
 
-            copy = best(lambda: store(da.from_zarr(source_path)))
+            # The copy and the filter's runs take turns, so that each meets
+            # the same state of the disk's write-back and caches.
+            runs = {"copy": lambda: store(da.from_zarr(source_path))}
+            for method in (1, 2):
+                runs[method] = lambda method=method: store(
+                    kelvorin.dask.morvane(da.from_zarr(source_path), method=method))
+            times = {name: [] for name in runs}
+            for _ in range(RUNS):
+                for name, run in runs.items():
+                    times[name].append(timed(run))
+            copy = min(times["copy"])
             figures = []
             for method in (1, 2):
-                filtered = best(lambda: store(kelvorin.dask.morvane(da.from_zarr(source_path),
-                                                                    method=method)))
-                in_memory = best(lambda: kelvorin.morvane(whole, method=method, threads=WORKERS))
+                runs[method]()
                 same = np.array_equal(zarr.open(target_path, mode="r")[:],
                                       kelvorin.morvane(whole, method=method))
-                figures.append((method, filtered, in_memory, same))
+                in_memory = min(timed(lambda: kelvorin.morvane(whole, method=method,
+                                                               threads=WORKERS))
+                                for _ in range(RUNS))
+                figures.append((method, times[method], in_memory, same))
             statuses = client.run(STATUS.read_text)
-        print(f"  zarr-to-zarr copy on the cluster: {copy:.2f}")
-        print(f"  {'case':<10} {'dask':>7} {'whole':>7} {'anchor':>7} {'ratio':>6} (target <= 1.3)")
-        for method, filtered, in_memory, same in figures:
+        print(f"  zarr-to-zarr copy on the cluster: {copy:.2f}  (runs: "
+              + " ".join(f"{t:.2f}" for t in times["copy"]) + ")")
+        print(f"  {'case':<10} {'dask':>7} {'whole':>7} {'anchor':>7} {'ratio':>6} (target <= 1.3)"
+              "   dask's runs")
+        for method, runs_taken, in_memory, same in figures:
             anchor = in_memory + copy
+            filtered = min(runs_taken)
             print(f"  method {method:<3} {filtered:7.2f} {in_memory:7.2f} {anchor:7.2f} "
-                  f"{filtered / anchor:6.2f}{'' if same else '  (the bytes differ!)'}")
+                  f"{filtered / anchor:6.2f}                  "
+                  + " ".join(f"{t:.2f}" for t in runs_taken)
+                  + ("" if same else "  (the bytes differ!)"))
         peaks = sorted(peak_resident(status) / (1 << 20) for status in statuses.values())
         print("  each worker's peak resident memory (MB, target <= 1024): "
               + ", ".join(f"{p:.0f}" for p in peaks))

@@ -8,7 +8,6 @@ chunks and the same bytes as ``kelvorin.morvane`` over the whole image,
 whatever the chunking, the scheduler and the order of the chunks.
 """
 
-import operator
 from itertools import product
 from typing import TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple
 
@@ -65,6 +64,10 @@ def morvane(
     rows, columns = (_bounds(c) for c in source.chunks[:2])
     channel_index = (0,) if source.ndim == 3 else ()
     layer: Dict[Any, Any] = {}
+    # The parts of each input chunk that its neighbours' margins need, cut in
+    # one task a chunk (few tasks: the scheduler's cost is per task), each
+    # output chunk taking its pieces from its neighbours' sets.
+    cuts: Dict[Tuple[int, int], List[Tuple[slice, slice]]] = {}
     for (i, (top, bottom)), (j, (left, right)) in product(enumerate(rows), enumerate(columns)):
         window = (left, top, right - left, bottom - top)
         needed = _kelvorin.region_input(
@@ -82,9 +85,9 @@ def morvane(
                 if cut[0] == slice(0, in_bottom - in_top) and cut[1] == slice(0, in_right - in_left):
                     grid_row.append(chunk)
                 else:
-                    piece = (pieces_name, i, j, k, m)
-                    layer[piece] = (operator.getitem, chunk, cut)
-                    grid_row.append(piece)
+                    chunk_cuts = cuts.setdefault((k, m), [])
+                    grid_row.append([(pieces_name, k, m), len(chunk_cuts)])
+                    chunk_cuts.append(cut)
             grid.append(grid_row)
         layer[(name, i, j) + channel_index] = (
             _filter_chunk,
@@ -95,9 +98,17 @@ def morvane(
             area,
             settings,
         )
+    for (k, m), chunk_cuts in cuts.items():
+        layer[(pieces_name, k, m)] = (_cut, (source.name, k, m) + channel_index, chunk_cuts)
     graph = HighLevelGraph.from_collections(name, layer, dependencies=[source])
     return da.Array(graph, name, chunks=source.chunks, dtype=np.uint8,
                     meta=np.empty((0,) * source.ndim, np.uint8))
+
+
+def _cut(chunk: np.ndarray, cuts: List[Tuple[slice, slice]]) -> List[np.ndarray]:
+    """The parts of a chunk that its neighbours need, each a copy of its own,
+    so that what travels is the parts alone."""
+    return [chunk[cut].copy() for cut in cuts]
 
 
 def _bounds(chunks: Sequence[int]) -> List[Tuple[int, int]]:
@@ -178,6 +189,8 @@ def _filter_chunk(
     filtered from that piece where it lies; only the bands along its edges
     (as wide as the margin) are filtered from inputs gathered from the
     neighbouring pieces. So no copy of the whole input is made."""
+    grid = [[entry[0][entry[1]] if isinstance(entry, list) else entry for entry in row]
+            for row in grid]
     pieces = _Pieces(grid, input_origin)
     x, y, w, h = window
     output = np.empty((h, w) + grid[0][0].shape[2:], np.uint8)
