@@ -21,11 +21,6 @@ struct Stage {
     uint32_t height() const { return static_cast<uint32_t>(in->Ysize); }
 };
 
-// Records a failure of the stage's, for the file's message.
-void fail(const Stage& stage, StageFailure::Kind kind, const std::string& text) {
-    stage.failure->record(kind, text);
-}
-
 void freeStage(void* data) {
     Stage* stage = static_cast<Stage*>(data);
     g_object_unref(stage->in);
@@ -84,7 +79,7 @@ kelvorin_part partOf(VipsRegion* region, const VipsRect& r, kelvorin_layout layo
 // or the library failed them.
 bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
     if (sequence.input == nullptr || sequence.scratch == nullptr) {
-        fail(stage, StageFailure::Kind::filtering, "no memory for the filter's scratch");
+        stage.failure->record(StageFailure::Kind::filtering, "no memory for the filter's scratch");
         return false;
     }
     const VipsRect& r = out->valid;
@@ -104,7 +99,7 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
             // fails as if the decoder had. A failure's text is the last
             // libvips kept, on this thread just now.
             if (!read || stage.messages->damaged()) {
-                fail(stage, StageFailure::Kind::decoding, stage.messages->take());
+                stage.failure->record(StageFailure::Kind::decoding, stage.messages->take());
                 return false;
             }
         }
@@ -114,7 +109,7 @@ bool computePiece(const Stage& stage, Sequence& sequence, VipsRegion* out) {
                                         &stage.filter, &input, &output, sequence.scratch);
     }
     if (status != KELVORIN_OK) {
-        fail(stage, StageFailure::Kind::filtering, kelvorin_status_message(status));
+        stage.failure->record(StageFailure::Kind::filtering, kelvorin_status_message(status));
         return false;
     }
     return true;
@@ -134,9 +129,9 @@ int generatePiece(VipsRegion* out, void* seq, void* /*a*/, void* b, gboolean* /*
         computed = stage.failure->kind() == StageFailure::Kind::none &&
                    computePiece(stage, *static_cast<Sequence*>(seq), out);
     } catch (const std::bad_alloc&) {
-        fail(stage, StageFailure::Kind::filtering, "no memory for the filter's scratch");
+        stage.failure->record(StageFailure::Kind::filtering, "no memory for the filter's scratch");
     } catch (...) {
-        fail(stage, StageFailure::Kind::filtering, "internal error");
+        stage.failure->record(StageFailure::Kind::filtering, "internal error");
     }
     if (!computed) {
         vips_region_black(out);

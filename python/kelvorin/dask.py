@@ -59,8 +59,8 @@ def morvane(
     if source.ndim == 3 and len(source.chunks[2]) > 1:
         source = source.rechunk({2: -1})
 
-    name = "kelvorin-morvane-" + tokenize(source, settings, area)
-    pieces_name = "kelvorin-piece-" + name[len("kelvorin-morvane-"):]
+    token = tokenize(source, settings, area)
+    name, pieces_name = "kelvorin-morvane-" + token, "kelvorin-piece-" + token
     rows, columns = (_bounds(c) for c in source.chunks[:2])
     channel_index = (0,) if source.ndim == 3 else ()
     layer: Dict[Any, Any] = {}
@@ -111,10 +111,11 @@ def _cut(chunk: np.ndarray, cuts: List[Tuple[slice, slice]]) -> List[np.ndarray]
     return [chunk[cut].copy() for cut in cuts]
 
 
-def _bounds(chunks: Sequence[int]) -> List[Tuple[int, int]]:
-    """Each chunk's first and past-the-end index along an axis."""
-    bounds, start = [], 0
-    for size in chunks:
+def _bounds(sizes: Sequence[int], start: int = 0) -> List[Tuple[int, int]]:
+    """Each of consecutive spans' first and past-the-end index along an axis,
+    the first starting at start."""
+    bounds = []
+    for size in sizes:
         bounds.append((start, start + size))
         start += size
     return bounds
@@ -131,8 +132,8 @@ class _Pieces:
 
     def __init__(self, grid: List[List[np.ndarray]], origin: Tuple[int, int]) -> None:
         self.grid = grid
-        self.tops = _starts(origin[1], [row[0].shape[0] for row in grid])
-        self.lefts = _starts(origin[0], [piece.shape[1] for piece in grid[0]])
+        self.tops = _bounds([row[0].shape[0] for row in grid], origin[1])
+        self.lefts = _bounds([piece.shape[1] for piece in grid[0]], origin[0])
 
     def holding(self, rect: Rect) -> Optional[Tuple[int, int]]:
         """The grid cell whose piece holds all of rect, if one does."""
@@ -165,14 +166,6 @@ class _Pieces:
                     block[t - y:b - y, l - x:rr - x] = self.grid[r][c][t - top:b - top,
                                                                        l - left:rr - left]
         return block
-
-
-def _starts(origin: int, sizes: List[int]) -> List[Tuple[int, int]]:
-    bounds, start = [], origin
-    for size in sizes:
-        bounds.append((start, start + size))
-        start += size
-    return bounds
 
 
 def _filter_chunk(

@@ -9,6 +9,7 @@ const u16 = (b, o) => (b[o] << 8) | b[o + 1];
 const u32 = (b, o) => ((b[o] << 24) | (b[o + 1] << 16) | (b[o + 2] << 8) | b[o + 3]) >>> 0;
 const u16le = (b, o) => b[o] | (b[o + 1] << 8);
 const i32le = (b, o) => b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (b[o + 3] << 24);
+const u32le = (b, o) => i32le(b, o) >>> 0;
 const text = (b, o, length) => String.fromCharCode(...b.subarray(o, o + length));
 
 // { width, height } of the image in the file that reader reads (FileBytes)
@@ -73,7 +74,7 @@ async function webpSize(reader) {
     return { width: u24(24) + 1, height: u24(27) + 1 };
   }
   if (chunk === 'VP8L') {
-    const bits = (b[21] | (b[22] << 8) | (b[23] << 16) | (b[24] << 24)) >>> 0;
+    const bits = u32le(b, 21);
     return { width: (bits & 0x3fff) + 1, height: ((bits >>> 14) & 0x3fff) + 1 };
   }
   if (chunk === 'VP8 ') {
