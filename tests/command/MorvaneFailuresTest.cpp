@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -155,15 +156,24 @@ TEST_F(MorvaneFailures, AFatalSignalLeavesNoTemporaryAndEndsTheRunByIt) {
             args.insert(args.end(), {"--threads", "1", "big.png", "-o", "out/big.png"});
         }
         RunningCommand running = startMorvane(args, folder, false);
-        // Once every temporary file is there (a generous bound, against a
-        // hang only).
+        // Once every temporary file is being written (a generous bound,
+        // against a hang only): a file that exists may not be registered
+        // yet, one that holds bytes is.
         const size_t temporaries = c.batch ? 2 : 1;
+        const auto written = [&] {
+            const std::vector<std::string> files = filesIn(path("out"));
+            return files.size() == temporaries &&
+                   std::all_of(files.begin(), files.end(), [&](const std::string& name) {
+                       std::error_code failure;
+                       const auto size = fs::file_size(path("out/" + name), failure);
+                       return !failure && size > 0;
+                   });
+        };
         const auto start = std::chrono::steady_clock::now();
-        while (filesIn(path("out")).size() < temporaries &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        while (!written() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_EQ(filesIn(path("out")).size(), temporaries);
+        EXPECT_TRUE(written());
         kill(running.pid, c.signal);
         const CommandResult run = finishMorvane(running);
         EXPECT_EQ(run.status, 128 + c.signal) << run.errors;
